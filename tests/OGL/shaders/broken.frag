@@ -1,0 +1,4 @@
+// Does not compile: the statement has no end.
+void main() {
+  gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0)
+}
