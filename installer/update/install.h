@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/globals.h"
@@ -52,14 +53,28 @@ struct stream_retry {
   int failures[kMirrorCount] = {};  // per mirror; kRefused once that mirror refused the file
 };
 
-// Each wanted file as the run saw it in place with the manifest's MD5, taken
-// by the thread that checked that MD5 when it checked it (the examination
-// for a current file, the unpacking job for a new one): the end of the
-// install finds it the same, after every deletion and removal, or the
-// install is incomplete.
-struct placed_file {
-  bool wanted = false;
-  file_identity id = kNothingThere;  // kNothingThere: never seen in place
+// A copy at a place, as the run knows it: its identity, a shortcut that
+// holds while nothing touches it, and its MD5, which decides wherever the
+// identity differs (a touch, a backup tool, a hard link made by a
+// de-duplicating tool change the one, never the other).
+struct place_copy {
+  file_identity id = kNothingThere;
+  std::string md5;  // 32 hex digits; "" when nothing (readable) stood there
+};
+
+// What the run knows of one place of the destination, however many lines
+// of the manifest name it: the line that wins it on this platform, what the
+// examination saw there and what this run put there. Placing a file, making
+// way for one, deleting what the release drops, the end's judgement of
+// links and the completion check all read it.
+struct place_record {
+  std::string rel;      // beneath the destination
+  int line = -1;        // the first line of this platform that wants it; -1 none
+  bool clash = false;   // lines of this platform want different bytes here
+  std::string want;     // the MD5 the winning line wants
+  place_copy seen;      // what the examination saw
+  place_copy put;       // what this run put there (the jobs write it under the tree lock)
+  bool wanted = false;  // the end of the run finds `want` there, or the run is incomplete
 };
 
 // A reading of the manifest under way (manifest.cpp keeps its insides); the
@@ -112,9 +127,9 @@ struct install_record {
   // The manifest in file order; a file's index here is the index the
   // streams are handed.
   std::vector<file_history_struct> sim_info;
-  // What the examination found at each file's place when it took its MD5
-  // (kNothingThere: no copy). A file is put in place only over what was
-  // judged, or over what this run put there itself.
+  // What the examination found at each line's place when it took its MD5
+  // (kNothingThere: no copy); the places' records take it at the start of
+  // the install.
   std::vector<file_identity> examined;
   // Why the last reading found the manifest unusable ("" when it did not).
   std::string manifest_problem;
@@ -134,7 +149,13 @@ struct install_record {
   next_struct next;
   std::string crnt_file_name, crnt_file_path;
   stream_retry retries[kStreams];
-  std::vector<placed_file> placed;
+  // The places of the destination that the manifest's lines name, made at
+  // the start of the install; line_place gives each line's (-1: none), and
+  // place_index each place's by its path beneath the destination. Fixed in
+  // size while jobs run: they hold pointers into it.
+  std::vector<place_record> places;
+  std::vector<int> line_place;
+  std::unordered_map<std::string, int> place_index;
   // The places of fetched files that other fetched files lie beneath, with
   // how many of their histories are not in place yet: the jobs beneath wait
   // for them.

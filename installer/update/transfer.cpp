@@ -36,6 +36,7 @@
 #include "Files/io_utils.h"
 #include "installer/update/decisions.h"
 #include "installer/update/folders.h"
+#include "installer/update/places.h"
 #include "installer/update/server_list.h"
 #include "installer/update/unpack.h"
 #include "net/capped_download.h"
@@ -231,13 +232,44 @@ void stream_finished(install_state& in, int s) {
     in.next.stream_takes_next[s] = 1;
 }
 
+// The user's answer about a copy at a place that is not what the install
+// judged, as the decisions ask about a copy the user changed.
+enum found_answer { found_cancelled = -1, found_kept = 0, found_replaced = 1 };
+
+found_answer ask_about_unjudged(install_state& in, const std::string& local, int deleting) {
+  int act = 0;
+  if (!answer_about_copy(in, local, deleting,
+                         ": its place holds something the install did not judge", &act)) {
+    xer << "The install was cancelled at " << local << ".\n";
+    in.stg.install_error = 1;
+    return found_cancelled;
+  }
+  if (act) return found_replaced;
+  xer << "Keeping " << local << ": what stands there stays.\n";
+  return found_kept;
+}
+
 // A deletion never follows a link on its way: what lies behind a link is
 // not the old file (a release may have turned its folder into that link).
-void delete_obsolete(install_state& in, const std::string& destination) {
+// It takes only what the examination judged there; a copy that changed
+// since is asked about first, and asked about again should it change once
+// more while the question is up.
+void delete_obsolete(install_state& in, int file, const std::string& destination) {
+  const place_record* place = place_of_line(in, file);
   std::unique_lock<std::mutex> turn = unpack_tree_turn(in);
   std::string rel;
-  int r =
-      dest_rel(in, destination, &rel) ? beneath_unlink(dest_root(in), rel, walk_no_links) : EXDEV;
+  const bool beneath = dest_rel(in, destination, &rel);
+  place_copy agreed, found;
+  struct stat st;
+  while (beneath && place && beneath_lstat(dest_root(in), rel, walk_no_links, &st) == 0 &&
+         !place_holds(in, rel, identity_of(st), {&place->seen, &agreed}, &found)) {
+    // The jobs out need the turn while the question is up.
+    turn = std::unique_lock<std::mutex>();
+    if (ask_about_unjudged(in, destination, 1) != found_replaced) return;
+    agreed = found;
+    turn = unpack_tree_turn(in);
+  }
+  int r = beneath ? beneath_unlink(dest_root(in), rel, walk_no_links) : EXDEV;
   const bool through_link = r == ELOOP || r == EXDEV;
   if (through_link) {
     r = EACCES;
@@ -263,29 +295,6 @@ void delete_obsolete(install_state& in, const std::string& destination) {
     __MACIBM_alert(wind_main, "Could not delete a file that I no longer want to have!",
                    text.c_str(), destination.c_str(), "", t_exit, "Installer-f/utils", 482);
   }
-}
-
-bool stat_in_place(const install_state& in, int file, struct stat* st) {
-  std::string rel;
-  return dest_rel(in, local_path_of(in, in.sim_info[file].back()), &rel) &&
-         beneath_lstat(dest_root(in), rel, walk_links_inside, st) == 0;
-}
-
-// A wanted file as it stood when its MD5 was checked: by the examination
-// for a current file, by its unpacking job for a new one.
-void record_placed(install_state& in, int file, file_identity id) {
-  if (in.placed.size() < in.sim_info.size()) in.placed.resize(in.sim_info.size());
-  in.placed[file] = {true, id};
-}
-
-file_identity examined_identity(const install_state& in, int file) {
-  return static_cast<size_t>(file) < in.examined.size() ? in.examined[file] : kNothingThere;
-}
-
-bool still_placed(const install_state& in, int file) {
-  struct stat st;
-  return in.placed[file].id != kNothingThere && stat_in_place(in, file, &st) &&
-         identity_of(st) == in.placed[file].id;
 }
 
 void give_up(install_state& in, const std::string& file_path) {
@@ -340,10 +349,9 @@ bool settled_without_download(install_state& in, int s, int i, const file_versio
   if (e.want_download && !e.want_delete) return false;
   if (e.want_delete) {
     in.stg.file_action = action_deleting;
-    delete_obsolete(in, destination);
+    delete_obsolete(in, i, destination);
   } else {
     in.stg.file_action = e.same ? action_current : action_skipped;
-    if (e.same) record_placed(in, i, examined_identity(in, i));
   }
   stream_finished(in, s);
   return true;
@@ -355,7 +363,7 @@ bool settled_without_download(install_state& in, int s, int i, const file_versio
 // place counts toward the progress. A local failure has set install_error
 // and shown its alert; the file counts as handled and the install stops.
 void settle_unpacked(install_state& in, int file, const std::string& source,
-                     const stream_retry& tries, unpack_result unpacked, file_identity placed) {
+                     const stream_retry& tries, unpack_result unpacked) {
   file_version_struct& e = in.sim_info[file].back();
   if (unpacked == unpack_bad_archive) {
     in.stg.download_error = 1;
@@ -371,29 +379,21 @@ void settle_unpacked(install_state& in, int file, const std::string& source,
     e.same = 1;
     e.sig_have = e.sig_want;
     in.next.installed_kb += e.ext_size;
-    record_placed(in, file, placed);
+    // The job took what it put there as it stood; the end finds it again.
+    if (place_record* p = place_of_line(in, file)) p->wanted = true;
     settle_above(in, file);
   }
 }
 
 // What became of a file whose place held something the decisions never
 // judged: the user's answer, as for a copy the user changed.
-enum found_answer { found_cancelled = -1, found_kept = 0, found_replaced = 1 };
-
 found_answer answer_found(install_state& in, int file) {
-  const std::string local = local_path_of(in, in.sim_info[file].back());
-  int act = 0;
-  if (!answer_about_copy(in, local, 0, ": its place holds something the install did not judge",
-                         &act)) {
-    xer << "The install was cancelled at " << local << ".\n";
-    in.stg.install_error = 1;
-    return found_cancelled;
-  }
-  if (act) return found_replaced;
-  xer << "Keeping " << local << ": what stands there stays.\n";
+  const found_answer answer =
+      ask_about_unjudged(in, local_path_of(in, in.sim_info[file].back()), 0);
+  if (answer != found_kept) return answer;
   // The user's copy stays; the end of the install does not look for ours.
   in.sim_info[file].back().want_download = 0;
-  if (static_cast<size_t>(file) < in.placed.size()) in.placed[file] = placed_file();
+  if (place_record* p = place_of_line(in, file)) p->wanted = false;
   settle_above(in, file);
   return found_kept;
 }
@@ -427,7 +427,7 @@ void take_results(install_state& in) {
     } else if (unpacked == unpack_changed) {
       place_over_found(in, std::move(job));
     } else {
-      settle_unpacked(in, job->file, job->source, job->retry, unpacked, job->placed);
+      settle_unpacked(in, job->file, job->source, job->retry, unpacked);
     }
   }
 }
@@ -449,14 +449,16 @@ void unpack_from_dvd(install_state& in, int s, int i, const file_version_struct&
     stream_finished(in, s);
     return;
   }
-  unpack_outcome done;
-  unpack_result unpacked =
-      extract_and_delete_file(in, f.source, f.destination, e, i, kNothingThere, &done);
-  if (unpacked == unpack_changed && answer_found(in, i) == found_replaced)
-    unpacked = extract_and_delete_file(in, f.source, f.destination, e, i, done.found, &done);
+  // A copy changed since it was judged is asked about, and again each time
+  // it changes once more while the question is up, as from the mirror.
+  place_copy agreed, found;
+  unpack_result unpacked;
+  while ((unpacked = extract_and_delete_file(in, f.source, f.destination, e, i, agreed, &found)) ==
+             unpack_changed &&
+         !in.stg.install_error && answer_found(in, i) == found_replaced)
+    agreed = found;
   in.next.finished_kb += e.zip_size;
-  if (unpacked != unpack_changed)
-    settle_unpacked(in, i, f.source, in.retries[s], unpacked, done.placed);
+  if (unpacked != unpack_changed) settle_unpacked(in, i, f.source, in.retries[s], unpacked);
   in.stg.file_fraction = 1.0f;
   stream_finished(in, s);
 }
@@ -630,13 +632,22 @@ void clean_up(install_state& in) {
 }
 
 // Checked after the deletions and the clean-up, so that nothing they did
-// passes for a complete install.
+// passes for a complete install: each place the run wants holds the bytes
+// its line wants (lines that want other bytes there never do).
 bool wanted_files_in_place(const install_state& in) {
+  const std::string root = dest_root(in);
   std::string first;
   size_t missing = 0;
-  for (size_t i = 0; i < in.placed.size() && i < in.sim_info.size(); ++i) {
-    if (!in.placed[i].wanted || still_placed(in, static_cast<int>(i))) continue;
-    const std::string local = local_path_of(in, in.sim_info[i].back());
+  for (const place_record& p : in.places) {
+    if (!p.wanted) continue;
+    const place_copy want = {kNothingThere, p.want};
+    const place_copy put = p.put.md5 == p.want ? p.put : place_copy();
+    const place_copy seen = p.seen.md5 == p.want ? p.seen : place_copy();
+    struct stat st;
+    if (!p.clash && beneath_lstat(root, p.rel, walk_links_inside, &st) == 0 &&
+        place_holds(in, p.rel, identity_of(st), {&put, &seen, &want}))
+      continue;
+    const std::string local = in.dest_dir_path + p.rel;
     xer << "Not in place at the end of the install: " << local << ".\n";
     if (missing++ == 0) first = local;
   }
@@ -655,22 +666,25 @@ bool wanted_files_in_place(const install_state& in) {
 // again against the tree as the run leaves it, however it ended, before any
 // goes, so that the verdict is the same whichever was placed first: those
 // that lead outside are removed (a complete install then misses them).
-// Only the places of the manifest's files that are fetched or current
-// count: a copy the user kept stays theirs.
+// Only the manifest's links count: one this run put in place, or one that
+// holds the text the manifest wants at a place it fetches or keeps current;
+// whatever else stands there (a link of the user's reached through a link of
+// the run, a copy the user kept) stays theirs.
 void remove_links_leading_out(install_state& in) {
   const std::string root = dest_root(in);
   std::vector<std::string> out;
-  for (const file_history_struct& h : in.sim_info) {
-    const file_version_struct& e = h.back();
-    std::string rel, text;
+  for (const place_record& p : in.places) {
+    if (p.line < 0) continue;
+    const file_version_struct& e = in.sim_info[p.line].back();
+    const place_copy want = {kNothingThere, p.want};
+    std::string text;
     struct stat st;
-    if (!(e.want_download || e.same) || e.sig_want == "GONE" ||
-        !dest_rel(in, local_path_of(in, e), &rel) ||
-        beneath_lstat(root, rel, walk_links_inside, &st) != 0 || !S_ISLNK(st.st_mode) ||
-        beneath_read_link(root, rel, &text) != 0)
+    if (!(e.want_download || e.same) || beneath_lstat(root, p.rel, walk_links_inside, &st) != 0 ||
+        !S_ISLNK(st.st_mode) || !place_holds(in, p.rel, identity_of(st), {&p.put, &want}) ||
+        beneath_read_link(root, p.rel, &text) != 0)
       continue;
-    if (!beneath_link_stays_inside(root, rel.substr(0, rel.rfind('/') + 1), text))
-      out.push_back(rel);
+    if (!beneath_link_stays_inside(root, p.rel.substr(0, p.rel.rfind('/') + 1), text))
+      out.push_back(p.rel);
   }
   for (const std::string& rel : out) {
     const int r = beneath_unlink(root, rel, walk_links_inside);
@@ -758,7 +772,6 @@ void reset_streams(install_state& in) {
   in.next.reset_time = xtim.act_time;
   in.next.running_kb = in.next.finished_kb = in.next.installed_kb = 0.0f;
   for (stream_retry& st : in.retries) st = stream_retry();
-  in.placed.clear();
 }
 
 void install_prepare(install_state& in) {
@@ -766,9 +779,11 @@ void install_prepare(install_state& in) {
   in.stg.install_error = 0;
   in.stg.download_error = 0;
   in.next.all_done = 0;
+  in.places.clear();
 }
 
 void install_start(install_state& in) {
+  places_build(in);
   unpack_sweep_leftovers(in);
   find_files_above(in);
   in.stg.install_phase = phase_installing;

@@ -34,6 +34,7 @@
 #include "Files/zip_entries.h"
 #include "installer/update/folders.h"
 #include "installer/update/install.h"
+#include "installer/update/places.h"
 #include "installer/update/transfer.h"
 #include "installer/update/unpack.h"
 
@@ -244,28 +245,32 @@ bool taken(const std::set<std::string>& takes, const std::string& rel) {
          takes.count(rel.substr(0, slash) + rel.substr(slash + 2));
 }
 
-// Whether this run put the entry rel in place (a file the install wants,
-// which no other file of it may push aside).
-bool placed_by_this_run(const install_state& in, const std::string& rel,
-                        const std::set<file_identity>* placed_ids) {
-  struct stat st;
-  return placed_ids && !placed_ids->empty() &&
-         beneath_lstat(dest_root(in), rel, walk_links_inside, &st) == 0 &&
-         placed_ids->count(identity_of(st));
+// Whether what stands at rel (its lstat st) is what the examination judged
+// at that place: a copy changed since is the user's, whatever the manifest
+// says of the place.
+bool as_judged(const install_state& in, const std::string& rel, const struct stat& st) {
+  const place_record* p = place_at(in, rel);
+  return !p || place_holds(in, rel, identity_of(st), {&p->seen});
 }
 
 // Removes the folder that stands where the file rel goes, when everything in
-// it is the manifest's to delete or replace and none of it was placed by
-// this run; else names what stops it. 0, or an errno.
+// it is the manifest's to delete or replace, as the examination judged it,
+// and none of it was placed by this run; else names what stops it. 0, or an
+// errno.
 int clear_folder(const install_state& in, const std::string& rel,
                  const std::set<std::string>& takes, const std::set<file_identity>* placed_ids,
                  in_the_way* way) {
   std::vector<std::string> entries;
   int r = beneath_list_tree(dest_root(in), rel, walk_links_inside, &entries);
   if (r != 0) return r;
-  for (const std::string& entry : entries)
-    if (entry.back() != '/' && (!taken(takes, entry) || placed_by_this_run(in, entry, placed_ids)))
+  for (const std::string& entry : entries) {
+    if (entry.back() == '/') continue;
+    struct stat st;
+    const bool there = beneath_lstat(dest_root(in), entry, walk_links_inside, &st) == 0;
+    if (!taken(takes, entry) || (there && ((placed_ids && placed_ids->count(identity_of(st))) ||
+                                           !as_judged(in, entry, st))))
       way->users.push_back(entry);
+  }
   if (!way->users.empty()) {
     way->path = in.dest_dir_path + rel;
     return 0;
@@ -276,8 +281,8 @@ int clear_folder(const install_state& in, const std::string& rel,
 }
 
 // Makes every folder on the way to rel: a missing one is made; a file or a
-// link that this manifest deletes gives way to it; anything else of the
-// user's stops the unpacking. 0, or an errno (EXDEV: the way leads out of
+// link that this manifest deletes, as it was judged, gives way to it;
+// anything else of the user's stops the unpacking. 0, or an errno (EXDEV: the way leads out of
 // the destination).
 int make_way(const install_state& in, const std::string& rel, in_the_way* way) {
   std::set<std::string> takes;
@@ -290,8 +295,11 @@ int make_way(const install_state& in, const std::string& rel, in_the_way* way) {
     if (r == 0) {
       if (!takes_known) takes = manifest_takes(in, false);
       takes_known = true;
-      if (!takes.count(folder)) {
-        if (S_ISLNK(st.st_mode)) continue;  // followed: the next step judges where it leads
+      const bool deleted = takes.count(folder) != 0;
+      if (!deleted && S_ISLNK(st.st_mode))
+        continue;  // followed: the next step judges where it leads
+      // What the manifest deletes goes only as the examination judged it.
+      if (!deleted || !as_judged(in, folder, st)) {
         way->path = in.dest_dir_path + folder;
         way->users.push_back(folder);
         return 0;
@@ -473,17 +481,21 @@ bool clear_old_folder(unpack_job& job, const unpack_target& t) {
 
 // Whether the place holds what the decisions judged there: nothing, a
 // folder (which gives way only when all of it is the manifest's), the copy
-// the examination hashed, one the user agreed to replace, or a file this run
-// placed. Anything else came since (a copy the user changed, or the user's
-// file that a link this run placed now leads to): not replaced unasked.
+// the examination judged, one this run put there, one the user agreed to
+// replace, the very bytes the file brings, or a file this run placed
+// elsewhere that a link of the run leads to. Anything else came since (a
+// copy the user changed, or the user's file that a link this run placed now
+// leads to): not replaced unasked.
 bool place_is_as_judged(unpack_job& job, const unpack_target& t) {
   struct stat st;
   if (beneath_lstat(dest_root(*job.in), t.rel, walk_links_inside, &st) != 0 || S_ISDIR(st.st_mode))
     return true;  // nothing there, or what the move itself will report
-  job.found = identity_of(st);
-  if (job.found == job.judged || job.found == job.accept ||
-      (job.placed_ids && job.placed_ids->count(job.found)))
-    return true;
+  const file_identity id = identity_of(st);
+  if (job.placed_ids && job.placed_ids->count(id)) return true;
+  const place_copy brought = {kNothingThere, job.want.sig_want};
+  const place_copy* seen = job.place ? &job.place->seen : nullptr;
+  const place_copy* put = job.place ? &job.place->put : nullptr;
+  if (place_holds(*job.in, t.rel, id, {seen, put, &job.accept, &brought}, &job.found)) return true;
   job.changed = true;
   job.problem = "its place holds something other than the copy the install judged";
   return false;
@@ -503,6 +515,7 @@ void move_into_place(unpack_job& job, const unpack_target& t) {
   if (beneath_lstat(root, t.rel, walk_links_inside, &st) == 0) {
     job.placed = identity_of(st);
     if (job.placed_ids) job.placed_ids->insert(job.placed);
+    if (job.place) job.place->put = {job.placed, job.want.sig_want};
   }
   beneath_rename(root, t.folder_rel + job.scratch + "._" + t.leaf, t.folder_rel + "._" + t.leaf,
                  walk_links_inside);
@@ -566,8 +579,7 @@ void unpack_job::failed(const std::string& what) {
   if (!keep_archive) delete_result = delete_file(archive);
 }
 
-std::unique_ptr<unpack_job> make_unpack_job(const install_state& in, int file,
-                                            const std::string& archive,
+std::unique_ptr<unpack_job> make_unpack_job(install_state& in, int file, const std::string& archive,
                                             const std::string& destination,
                                             const file_version_struct& want) {
   auto job = std::make_unique<unpack_job>();
@@ -577,7 +589,7 @@ std::unique_ptr<unpack_job> make_unpack_job(const install_state& in, int file,
   job->destination = destination;
   job->source = archive;
   job->want = want;
-  if (file >= 0 && static_cast<size_t>(file) < in.examined.size()) job->judged = in.examined[file];
+  job->place = place_of_line(in, file);
   job->keep_archive = in.is_dvd != 0;
   job->log_actions = in.stg.log_actions != 0;
   return job;
@@ -660,7 +672,7 @@ unpack_result unpack_report(install_state& in, const unpack_job& job) {
 unpack_result extract_and_delete_file(install_state& in, const std::string& archive,
                                       const std::string& destination,
                                       const file_version_struct& want, int file,
-                                      file_identity accept, unpack_outcome* done) {
+                                      const place_copy& accept, place_copy* found) {
   std::unique_ptr<unpack_job> job = make_unpack_job(in, file, archive, destination, want);
   job->accept = accept;
   unpack_queue& q = queue_of(in);
@@ -668,7 +680,7 @@ unpack_result extract_and_delete_file(install_state& in, const std::string& arch
   job->scratch = scratch_name(q.token, static_cast<int>(q.scratch_in_use.size()));
   job->placed_ids = &q.placed_ids;
   job->run();
-  if (done) *done = {job->found, job->placed};
+  if (found) *found = job->found;
   return unpack_report(in, *job);
 }
 

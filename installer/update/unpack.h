@@ -65,10 +65,12 @@ struct unpack_job {
   // beside it.
   std::mutex* tree_lock = nullptr;
   // What may stand at the place when the file goes there: what the
-  // examination judged, what the user agreed to replace, or any file this
-  // run placed (the set, shared by the jobs, under tree_lock).
-  file_identity judged = kNothingThere;
-  file_identity accept = kNothingThere;
+  // examination judged or this run put there (the place's record, whose
+  // `put` the jobs write under tree_lock; null for a file of no place),
+  // what the user agreed to replace, the very bytes the file brings, or any
+  // file this run placed (the set, shared by the jobs, under tree_lock).
+  place_record* place = nullptr;
+  place_copy accept;
   std::set<file_identity>* placed_ids = nullptr;
 
   // Found by run().
@@ -77,7 +79,7 @@ struct unpack_job {
   in_the_way way;       // what of the user's stood in the way
   int chmod_result = 0, delete_result = 0;
   bool changed = false;                  // the place did not hold what was judged
-  file_identity found = kNothingThere;   // what stood at the place
+  place_copy found;                      // what stood at the place
   file_identity placed = kNothingThere;  // the file as put in place
   std::string thrown;                    // what run() threw, when it did
   std::ostringstream log;
@@ -90,8 +92,7 @@ struct unpack_job {
 
 // A job for the archive of record `want` (file index `file`, -1 for none) that
 // goes to destination.
-std::unique_ptr<unpack_job> make_unpack_job(const install_state& in, int file,
-                                            const std::string& archive,
+std::unique_ptr<unpack_job> make_unpack_job(install_state& in, int file, const std::string& archive,
                                             const std::string& destination,
                                             const file_version_struct& want);
 
@@ -111,18 +112,14 @@ void unpack_discard_archive(const unpack_job& job);
 void unpack_sweep_leftovers(const install_state& in);
 
 // The whole of it here and now: the job run on this thread and reported.
-// file: the manifest's index (-1 none), whose examined copy may be replaced;
-// accept: what else the user agreed to replace; *done (when given) gets
-// what stood at the place and what was put there.
-struct unpack_outcome {
-  file_identity found = kNothingThere;
-  file_identity placed = kNothingThere;
-};
+// file: the manifest's index (-1 none), whose place's examined copy may be
+// replaced; accept: what else the user agreed to replace; *found (when
+// given) gets what stood at the place.
 unpack_result extract_and_delete_file(install_state& in, const std::string& archive,
                                       const std::string& destination,
                                       const file_version_struct& want, int file = -1,
-                                      file_identity accept = kNothingThere,
-                                      unpack_outcome* done = nullptr);
+                                      const place_copy& accept = place_copy(),
+                                      place_copy* found = nullptr);
 
 // The archives handed over and not yet taken back. Whether another may be
 // handed over: at most two a worker wait, so that a slow disk holds back the

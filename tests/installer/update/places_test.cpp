@@ -1,0 +1,397 @@
+// What the engine knows of each place of the destination, and how it judges
+// it: the line that wins it on this platform, what the examination saw there
+// and what the run put there, compared by content wherever the identity
+// differs. Driven as in the engine's other tests (engine_test.h), from a
+// mirror with and without workers and from a disc.
+//
+// Contents
+//   [SECTION] The fixture
+//   [SECTION] The lines of a place
+//   [SECTION] Metadata is not content
+//   [SECTION] Copies changed after they were judged
+//   [SECTION] The user's links
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/installer/update/engine_test.h"
+
+// Loopback addresses (each case runs as its own process, beside the rest of
+// the suite): 127.0.31.1-.9.
+namespace {
+
+// [SECTION] The fixture
+
+// The sources a case runs from: one stream without workers (the
+// manifest's order decides), four streams on the workers as they come, the
+// same with the workers held on a gate until two jobs are out (they run side
+// by side), and a disc.
+enum source_kind {
+  from_mirror_in_order = 0,
+  from_mirror_on_workers = 1,
+  from_mirror_held = 2,
+  from_disc = 3
+};
+const int kEverySource[] = {from_mirror_in_order, from_mirror_on_workers, from_mirror_held,
+                            from_disc};
+const int kMirrorSources[] = {from_mirror_in_order, from_mirror_on_workers, from_mirror_held};
+
+const char* source_name(int source) {
+  static const char* const kNames[] = {"in order", "workers", "workers held", "disc"};
+  return kNames[source];
+}
+
+class Places : public Engine {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Engine::SetUp());
+    run_command("mkdir -p '" + dir + "m1/www'");
+    dest = in.dest_dir_path;
+  }
+  void TearDown() override {
+    dvd_path.clear();
+    Engine::TearDown();
+  }
+
+  void use_source(int source) {
+    source_ = source;
+    const bool on_workers = source == from_mirror_on_workers || source == from_mirror_held;
+    workers(on_workers);
+    in.is_net = source == from_disc ? 0 : 1;
+    in.is_dvd = source == from_disc ? 1 : 0;
+    dvd_path = source == from_disc ? dir + "m1/www/" : "";
+    stg.stream_count = on_workers ? 4 : 1;
+  }
+  // An install from the source; observe as install() takes it. Held, the
+  // workers wait on a gate until two jobs are out (or a stream waits for
+  // room, or every archive is handed over), once.
+  void run(const std::function<void()>& observe = nullptr) {
+    std::unique_ptr<worker_gate> gate;
+    bool opened = source_ != from_mirror_held;
+    install(60, [&] {
+      if (observe) observe();
+      if (!opened && !gate && unpack_pending(in) == 0) gate = std::make_unique<worker_gate>();
+      if (gate && (unpack_pending(in) >= 2 || a_stream_holds_an_archive() || all_handed_over())) {
+        gate.reset();
+        opened = true;
+      }
+    });
+  }
+  // A fresh destination and the set of the release.
+  void release(const std::vector<set_file>& files, bool fresh = false) {
+    if (fresh) run_command("rm -rf '" + dest + "' && mkdir -p '" + dest + "'");
+    run_command("rm -rf '" + dir + "m1/www/v1'");
+    ASSERT_NO_FATAL_FAILURE(make_set(files));
+  }
+  void answers(std::deque<select_answer> given) {
+    g_engine_hooks.select_alert = answer_in_turn;
+    g_questions = question_log();
+    g_questions.answers = std::move(given);
+  }
+  // The run asked nothing and ended complete, leaving nothing behind.
+  void expect_complete_unasked() {
+    EXPECT_EQ(g_questions.asked, std::vector<std::string>{});
+    EXPECT_EQ(stg.install_error, 0);
+    EXPECT_EQ(in.next.all_done, 1);
+    expect_nothing_left();
+  }
+  // The user saves rel once more while the first question is up.
+  void save_again_when_first_asked(const std::string& rel) {
+    static std::string path;
+    path = dest + rel;
+    g_engine_hooks.select_alert = [](const std::string& local, int deleting) {
+      if (g_questions.asked.empty()) write_file(path, "mine again");
+      return answer_in_turn(local, deleting);
+    };
+  }
+  // A run during which the user saves rel after the examination, before
+  // anything is placed.
+  void run_saving(const std::string& rel) {
+    bool saved = false;
+    run([&] {
+      if (!saved) write_file(dest + rel, "mine");
+      saved = true;
+    });
+  }
+  void expect_nothing_left() {
+    EXPECT_EQ(run_command("ls -A '" + dir + "tmp/'"), "");
+    EXPECT_EQ(run_command("cd '" + dest + "' && find . -name '.nimbrel-unpacking*'"), "");
+  }
+
+  bool all_handed_over() const {
+    for (int s = 0; s < kStreams; ++s)
+      if (in.next.stream_on[s] && in.next.stream_file[s] < static_cast<int>(in.sim_info.size()))
+        return false;
+    return true;
+  }
+
+  std::string dest;
+  int source_ = from_mirror_in_order;
+};
+
+// [SECTION] The lines of a place
+
+// Installed for Windows, then for Linux from a manifest with both lines of
+// the place: the Linux line wins it, replaces our Windows copy unasked, and
+// the run ends complete, whichever line comes first.
+TEST_F(Places, APlatformChangeEndsComplete) {
+  serve(0, "m1", "127.0.31.1");
+  const set_file windows = set_file("Windows/Resources/x.bin", "for windows").on(2);
+  const set_file linux = set_file("Linux/Resources/x.bin", "for linux").on(3);
+  for (int source : kEverySource)
+    for (bool windows_first : {true, false}) {
+      SCOPED_TRACE(std::string(source_name(source)) +
+                   (windows_first ? ", the Windows line first" : ", the Linux line first"));
+      use_source(source);
+      answers({});
+      stg.download_os = platform_windows;
+      ASSERT_NO_FATAL_FAILURE(release({windows}, true));
+      install();
+      ASSERT_EQ(in.next.all_done, 1);
+      ASSERT_EQ(read_file(dest + "Resources/x.bin"), "for windows");
+
+      stg.download_os = platform_linux;
+      ASSERT_NO_FATAL_FAILURE(release(windows_first ? std::vector<set_file>{windows, linux}
+                                                    : std::vector<set_file>{linux, windows}));
+      run();
+      EXPECT_EQ(read_file(dest + "Resources/x.bin"), "for linux");
+      expect_complete_unasked();
+    }
+}
+
+// Two lines of this platform for one place with the same bytes are one
+// place: complete once those bytes stand there.
+TEST_F(Places, TsanTwoLinesForOnePlaceWithTheSameBytesEndComplete) {
+  serve(0, "m1", "127.0.31.2");
+  const set_file all = set_file("All/x.txt", "same");
+  const set_file linux = set_file("Linux/x.txt", "same").on(3);
+  std::vector<set_file> between;
+  for (int k = 0; k < 4; ++k) between.push_back(set_file("All/f" + std::to_string(k), "f"));
+  for (int source : kEverySource)
+    for (bool all_first : {true, false}) {
+      SCOPED_TRACE(std::string(source_name(source)) +
+                   (all_first ? ", the shared line first" : ", the Linux line first"));
+      use_source(source);
+      std::vector<set_file> files = {all};
+      files.insert(files.end(), between.begin(), between.end());
+      files.push_back(linux);
+      if (!all_first) std::swap(files.front(), files.back());
+      ASSERT_NO_FATAL_FAILURE(release(files, true));
+      for (int again = 0; again < 2; ++again) {
+        run();
+        EXPECT_EQ(read_file(dest + "x.txt"), "same") << "run " << again + 1;
+        EXPECT_EQ(stg.install_error, 0) << "run " << again + 1;
+        EXPECT_EQ(in.next.all_done, 1) << "run " << again + 1;
+      }
+      expect_nothing_left();
+    }
+}
+
+// [SECTION] Metadata is not content
+
+// Our own files hard-linked to each other (as a de-duplicating tool leaves
+// them), and a current file touched after the examination: nothing of the
+// user's is there, so nothing is asked and the run ends complete.
+TEST_F(Places, AChangeOfMetadataAloneIsNoChangeOfTheFile) {
+  serve(0, "m1", "127.0.31.3");
+  const std::vector<set_file> first = {set_file("All/x.txt", "one"), set_file("All/y.txt", "one"),
+                                       set_file("All/z.txt", "one"), set_file("All/a.txt", "a")};
+  const std::vector<set_file> second = {set_file("All/x.txt", "x two").after({"one"}),
+                                        set_file("All/y.txt", "y two").after({"one"}),
+                                        set_file("All/z.txt", "one"), set_file("All/a.txt", "a")};
+  for (int source : kEverySource) {
+    SCOPED_TRACE(source_name(source));
+    use_source(source);
+    answers({});
+    ASSERT_NO_FATAL_FAILURE(release(first, true));
+    install();
+    ASSERT_EQ(in.next.all_done, 1);
+    run_command("cd '" + dest + "' && ln -f x.txt y.txt && ln -f x.txt z.txt");
+
+    ASSERT_NO_FATAL_FAILURE(release(second));
+    bool touched = false;
+    run([&] {
+      // After the examination, before anything is placed.
+      if (!touched) run_command("touch -d '2001-02-03' '" + dest + "a.txt'");
+      touched = true;
+    });
+    EXPECT_EQ(read_file(dest + "x.txt"), "x two");
+    EXPECT_EQ(read_file(dest + "y.txt"), "y two");
+    EXPECT_EQ(read_file(dest + "z.txt"), "one");
+    expect_complete_unasked();
+  }
+}
+
+// [SECTION] Copies changed after they were judged
+
+// The user agrees to replace a copy that changed since it was judged, and
+// saves it once more while the question is up: asked again, from a disc as
+// from the mirror, and never complete without the file.
+TEST_F(Places, ACopySavedAgainWhileAskedIsAskedAgain) {
+  serve(0, "m1", "127.0.31.4");
+  const struct {
+    select_answer second;
+    const char* left;
+    int complete;
+  } cases[] = {
+      {answer_keep, "mine again", 1}, {answer_act, "new", 1}, {answer_cancel, "mine again", 0}};
+  for (int source : kEverySource)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(source_name(source)) + ", then " + c.left);
+      use_source(source);
+      answers({answer_act, c.second});
+      save_again_when_first_asked("a.txt");
+      ASSERT_NO_FATAL_FAILURE(
+          release({set_file("All/a.txt", "new").after({"old"}), set_file("All/b.txt", "b")}, true));
+      write_file(dest + "a.txt", "old");
+      run_saving("a.txt");
+      EXPECT_EQ(g_questions.asked, std::vector<std::string>(2, dest + "a.txt"));
+      EXPECT_EQ(read_file(dest + "a.txt"), c.left);
+      EXPECT_EQ(in.next.all_done, c.complete);
+      EXPECT_EQ(stg.install_error, 1 - c.complete);
+      EXPECT_EQ(run_command("ls -A '" + dir + "tmp/'"), "");
+    }
+}
+
+// The same with a file of the run beneath the copy asked about (the copy's
+// place becomes a link to a folder): the job beneath waits for the answers,
+// then goes on, and the install ends whatever they were.
+TEST_F(Places, AJobBeneathACopyAskedAboutNeverWaitsForEver) {
+  serve(0, "m1", "127.0.31.7");
+  const std::vector<set_file> first = {set_file("All/a.txt", "old"), set_file("All/b/x", "x")};
+  const std::vector<set_file> second = {link("All/a.txt", "b").after({"old"}),
+                                        set_file("All/b/x", "x"), set_file("All/a.txt/y", "y")};
+  const struct {
+    select_answer second;
+    int complete;
+  } cases[] = {{answer_act, 1}, {answer_keep, 0}};
+  for (int source : kEverySource)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(source_name(source)) +
+                   (c.second == answer_act ? ", replaced" : ", kept"));
+      use_source(source);
+      answers({answer_act, c.second});
+      save_again_when_first_asked("a.txt");
+      ASSERT_NO_FATAL_FAILURE(release(first, true));
+      install();
+      ASSERT_EQ(in.next.all_done, 1);
+      ASSERT_NO_FATAL_FAILURE(release(second));
+      run_saving("a.txt");
+      EXPECT_EQ(g_questions.asked, std::vector<std::string>(2, dest + "a.txt"));
+      EXPECT_EQ(in.next.all_done, c.complete);
+      if (c.complete) {
+        EXPECT_EQ(read_file(dest + "b/y"), "y");
+      } else {
+        EXPECT_EQ(read_file(dest + "a.txt"), "mine again");
+      }
+      EXPECT_EQ(run_command("ls -A '" + dir + "tmp/'"), "");
+    }
+}
+
+// A file the release drops, saved by the user after the examination, is
+// asked about before it is deleted; a folder that becomes a file is never
+// removed with a copy changed since it was judged (the copy's deletion may
+// be asked about first, when a stream reaches it first: kept, it is still
+// in the file's way).
+TEST_F(Places, ACopyChangedAfterItWasJudgedIsNeverRemovedUnasked) {
+  serve(0, "m1", "127.0.31.5");
+  const std::vector<set_file> folder = {set_file("All/A/x", "ax"), set_file("All/g.txt", "g")};
+  const std::vector<set_file> to_file = {set_file("All/A", "now a file"),
+                                         set_file("All/A/x", "").after({"ax"}).now_gone(),
+                                         set_file("All/g.txt", "g")};
+  const std::vector<set_file> dropped = {set_file("All/A/x", "ax"),
+                                         set_file("All/g.txt", "").after({"g"}).now_gone()};
+  const struct {
+    const char* name;
+    const std::vector<set_file>& next;
+    const char* saved;  // saved by the user after the examination
+    select_answer answer;
+    bool asked;  // false: asked at most once
+    int complete;
+    bool stays;
+  } cases[] = {
+      {"a folder becomes a file", to_file, "A/x", answer_keep, false, 0, true},
+      {"a dropped file, kept", dropped, "g.txt", answer_keep, true, 1, true},
+      {"a dropped file, deleted", dropped, "g.txt", answer_act, true, 1, false},
+      {"a dropped file, cancelled", dropped, "g.txt", answer_cancel, true, 0, true},
+  };
+  for (int source : kEverySource)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(source_name(source)) + ", " + c.name);
+      use_source(source);
+      answers({c.answer});
+      ASSERT_NO_FATAL_FAILURE(release(folder, true));
+      install();
+      ASSERT_EQ(in.next.all_done, 1);
+      ASSERT_NO_FATAL_FAILURE(release(c.next));
+      const size_t log_from = log().size();
+      run_saving(c.saved);
+      const std::vector<std::string> once = {dest + c.saved};
+      if (c.asked)
+        EXPECT_EQ(g_questions.asked, once);
+      else
+        EXPECT_TRUE(g_questions.asked.empty() || g_questions.asked == once);
+      EXPECT_EQ(exists(dest + c.saved) ? read_file(dest + c.saved) : "(gone)",
+                c.stays ? "mine" : "(gone)");
+      if (!c.asked) {
+        EXPECT_NE(log().find("something of yours is in the way", log_from), std::string::npos);
+      }
+      EXPECT_EQ(in.next.all_done, c.complete);
+      EXPECT_EQ(stg.install_error, 1 - c.complete);
+      EXPECT_EQ(run_command("ls -A '" + dir + "tmp/'"), "");
+    }
+}
+
+// [SECTION] The user's links
+
+// The user's logbook is a link to their own file outside the installation;
+// the release adds the link "notes" to its folder and a file beneath it.
+// However the run ends (a cancel at the question, another file failing
+// first, QUIT once "notes" is in place), the end's check of links leaves
+// the user's link alone.
+TEST_F(Places, TheEndsCheckOfLinksNeverRemovesTheUsersLink) {
+  serve(0, "m1", "127.0.31.6");
+  const std::string mine = dir + "root/my logbook.txt";
+  enum end_kind { cancelled, another_fails, quit };
+  for (int source : kMirrorSources)
+    for (end_kind end : {cancelled, another_fails, quit}) {
+      SCOPED_TRACE(std::string(source_name(source)) + ", " +
+                   (end == cancelled       ? "cancelled"
+                    : end == another_fails ? "a file fails"
+                                           : "quit"));
+      use_source(source);
+      // One stream, so that "notes" is in place before the file that fails.
+      stg.stream_count = 1;
+      answers({answer_cancel});
+      std::vector<set_file> files = {link("All/notes", "Output/logbooks")};
+      if (end == another_fails)
+        files.push_back(set_file("All/broken.txt", "b").holding({{"other.txt", "b"}}));
+      files.push_back(set_file("All/notes/Logbook.txt", "the mirror's"));
+      ASSERT_NO_FATAL_FAILURE(release(files, true));
+      run_command("mkdir -p '" + dest + "Output/logbooks'");
+      write_file(mine, "mine");
+      ASSERT_EQ(symlink(mine.c_str(), (dest + "Output/logbooks/Logbook.txt").c_str()), 0);
+      const size_t log_from = log().size();
+      if (end == quit) {
+        ASSERT_TRUE(engine_tests::start_install(in, dir + "directory.txt"));
+        while (in.stg.install_phase == phase_installing && !exists(dest + "notes")) {
+          xtim.xtim_update();
+          install_frame_step(in, 0.01);
+        }
+        install_stop(in);
+      } else {
+        run();
+      }
+      char text[4096];
+      const ssize_t n = readlink((dest + "Output/logbooks/Logbook.txt").c_str(), text, sizeof text);
+      EXPECT_EQ(n >= 0 ? std::string(text, size_t(n)) : "(no link)", mine);
+      EXPECT_EQ(read_file(mine), "mine");
+      EXPECT_EQ(log().find("Removing the link", log_from), std::string::npos);
+      EXPECT_EQ(in.next.all_done, 0);
+    }
+}
+
+}  // namespace
