@@ -13,15 +13,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/alert.h"
@@ -45,7 +48,8 @@ namespace {
 // A job unpacks into a folder of its own beside the target, made by the job
 // and named for the run and the job's slot: the stem tells a person what a
 // leftover is. What tells the installer is the note inside, naming the file
-// unpacked there; a folder is never taken for ours by its name alone.
+// unpacked there, or the record of the run that made it (below); a folder is
+// never taken for ours by its name alone.
 const char kScratchStem[] = ".nimbrel-unpacking";
 const char kScratchNote[] = ".nimbrel-unpacking";
 const char kScratchNoteHead[] = "Unpacked here by the Nimbrel installer:\n";
@@ -55,6 +59,13 @@ const int kScratchTries = 16;
 const size_t kScratchNoteMost = 4096;
 // The token's bytes of randomness, written as hex.
 const int kScratchTokenBytes = 6;
+const size_t kScratchTokenChars = 2 * kScratchTokenBytes;
+// The record of a run ("<stem>-<token>" in the destination's own folder)
+// holds this line and nothing else.
+const char kScratchRecordHead[] =
+    "A run of the Nimbrel installer unpacks here while it holds this file locked.\n";
+// A record swept away between its making and its lock is made again.
+const int kScratchRecordTries = 4;
 
 std::string scratch_token() {
   std::random_device entropy;
@@ -69,6 +80,33 @@ std::string scratch_token() {
 
 std::string scratch_name(const std::string& token, int slot) {
   return std::string(kScratchStem) + "-" + token + "-" + std::to_string(slot) + "/";
+}
+
+std::string record_name(const std::string& token) {
+  return std::string(kScratchStem) + "-" + token;
+}
+
+bool is_token(const std::string& text) {
+  return text.size() == kScratchTokenChars &&
+         text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The token of a scratch folder named as a job names one:
+// "<stem>-<token>-<slot>", and "-<try>" after it when that was taken; ""
+// for any other name.
+std::string token_of_scratch(const std::string& name) {
+  const size_t stem = sizeof kScratchStem - 1;
+  if (name.compare(0, stem, kScratchStem) != 0 || name.size() <= stem || name[stem] != '-')
+    return "";
+  const std::string token = name.substr(stem + 1, kScratchTokenChars);
+  if (!is_token(token)) return "";
+  int numbers = 0;
+  for (size_t k = stem + 1 + kScratchTokenChars; k < name.size(); ++numbers) {
+    const size_t end = name.find_first_not_of("0123456789", k + 1);
+    if (name[k] != '-' || end == k + 1) return "";
+    k = end == std::string::npos ? name.size() : end;
+  }
+  return numbers == 1 || numbers == 2 ? token : "";
 }
 
 bool is_leaf_name(const std::string& name) {
@@ -110,40 +148,120 @@ std::string note_names(int folder_fd) {
   return is_leaf_name(leaf) ? leaf : "";
 }
 
-// Removes the folder `name` in parent_fd when it is a scratch folder left by
-// an earlier run: a real folder with our note, holding nothing but the note,
-// the file it names and that file's fork. Anything else there, and it stays
-// whole. True when removed.
-bool remove_leftover(int parent_fd, const std::string& name) {
+// Removes the folder `name` in parent_fd, and what it holds, when it is a
+// real folder that `ours` takes (asked with no entry, given the folder) and
+// every entry in it passes `ours` too (given its status, never followed).
+// Anything else there, and it stays whole. True when removed.
+template <typename Judge>
+bool remove_scratch_if(int parent_fd, const std::string& name, Judge ours) {
   const int fd = openat(parent_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  const std::string leaf = note_names(fd);
   std::vector<std::string> names;
-  bool ours = !leaf.empty() && folder_names(fd, &names);
+  bool all_ours = ours(fd, nullptr, nullptr) && folder_names(fd, &names);
   for (const std::string& entry : names) {
     struct stat st;
-    ours = ours && (entry == kScratchNote || entry == leaf || entry == "._" + leaf) &&
-           fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode);
+    all_ours = all_ours && fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               ours(fd, &entry, &st);
   }
-  if (ours)
+  if (all_ours)
     for (const std::string& entry : names) unlinkat(fd, entry.c_str(), 0);
   close(fd);
-  return ours && unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) == 0;
+  return all_ours && unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// A scratch folder left by an earlier run without a record of its own:
+// ours by the note inside, holding nothing but the note, the file it names
+// and that file's fork.
+bool remove_leftover(int parent_fd, const std::string& name) {
+  std::string leaf;
+  return remove_scratch_if(
+      parent_fd, name, [&](int fd, const std::string* entry, const struct stat* st) {
+        if (!entry) return !(leaf = note_names(fd)).empty();
+        return (*entry == kScratchNote || *entry == leaf || *entry == "._" + leaf) &&
+               !S_ISDIR(st->st_mode);
+      });
+}
+
+// A scratch folder of a run that ended without clearing it: whatever a job
+// had put there when it was stopped (the note whole, cut short or not yet
+// written, the file whole or half unpacked, its fork, a link), which is only
+// files and links. A folder in it is no job's: then it stays whole.
+bool remove_left_by_ended_run(int parent_fd, const std::string& name) {
+  return remove_scratch_if(parent_fd, name,
+                           [](int, const std::string* entry, const struct stat* st) {
+                             return !entry || S_ISREG(st->st_mode) || S_ISLNK(st->st_mode);
+                           });
+}
+
+bool same_file(int folder, const std::string& name, int fd) {
+  struct stat named, held;
+  return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// What the sweep found of the runs whose tokens it met.
+enum run_kind { run_unrecorded, run_at_work, run_ended };
+struct run_records {
+  int top = -1;                      // the destination's own folder (O_PATH)
+  std::map<std::string, int> ended;  // token: its record, locked by the sweep
+  std::map<std::string, run_kind> known;
+
+  run_records() = default;
+  run_records(const run_records&) = delete;
+  run_records& operator=(const run_records&) = delete;
+  ~run_records() {
+    for (const auto& record : ended) close(record.second);
+    if (top >= 0) close(top);
+  }
+};
+
+// Whether the token's run is at work (its record locked), ended (killed or
+// crashed: its record's lock free) or has no record of ours. A record holds
+// the head line or, when its run was stopped while it wrote it, the start of
+// it. A run locks its record before it writes it, and makes it again when a
+// sweep took it for an ended run's meanwhile.
+run_kind run_of(run_records& runs, const std::string& token) {
+  const auto known = runs.known.find(token);
+  if (known != runs.known.end()) return known->second;
+  run_kind kind = run_unrecorded;
+  const int fd = runs.top < 0 ? -1
+                              : openat(runs.top, record_name(token).c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char text[sizeof kScratchRecordHead];
+    ssize_t n = 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+      // Where the file system keeps no locks, as if there were no record.
+      kind = errno == EWOULDBLOCK ? run_at_work : run_unrecorded;
+    else if ((n = read(fd, text, sizeof text)) >= 0 && static_cast<size_t>(n) < sizeof text &&
+             memcmp(text, kScratchRecordHead, static_cast<size_t>(n)) == 0)
+      kind = run_ended;
+  }
+  if (kind == run_ended)
+    runs.ended[token] = fd;
+  else if (fd >= 0)
+    close(fd);
+  return runs.known[token] = kind;
 }
 
 // The leftovers in the folder folder_rel beneath the destination.
-void sweep_folder(const install_state& in, const std::string& folder_rel) {
+void sweep_folder(const install_state& in, const std::string& folder_rel, run_records& runs) {
   std::string ignored;
   const int folder =
       beneath_open_parent(dest_root(in), folder_rel + kScratchStem, walk_links_inside, &ignored);
   if (folder < 0) return;
   std::vector<std::string> names;
   folder_names(folder, &names);
-  for (const std::string& name : names)
-    if (name.compare(0, sizeof kScratchStem - 1, kScratchStem) == 0 &&
-        remove_leftover(folder, name))
+  for (const std::string& name : names) {
+    if (name.compare(0, sizeof kScratchStem - 1, kScratchStem) != 0) continue;
+    const std::string token = token_of_scratch(name);
+    const run_kind run = token.empty() ? run_unrecorded : run_of(runs, token);
+    if (run == run_at_work) continue;
+    if (run == run_ended ? remove_left_by_ended_run(folder, name) : remove_leftover(folder, name))
       xer << "Removed " << in.dest_dir_path << folder_rel << name
           << "/: an earlier run was unpacking there.\n";
+  }
   close(folder);
 }
 
@@ -156,8 +274,95 @@ void unpack_sweep_leftovers(const install_state& in) {
     if (!h.empty() && dest_rel(in, local_path_of(in, h.back()), &rel))
       folders.insert(rel.substr(0, rel.rfind('/') + 1));
   }
-  for (const std::string& folder : folders) sweep_folder(in, folder);
+  run_records runs;
+  std::string ignored;
+  runs.top = beneath_open_parent(dest_root(in), kScratchStem, walk_links_inside, &ignored);
+  // Every record first, those of runs that left no scratch folder too.
+  std::vector<std::string> names;
+  if (runs.top >= 0) folder_names(runs.top, &names);
+  const std::string prefix = std::string(kScratchStem) + "-";
+  for (const std::string& name : names)
+    if (name.compare(0, prefix.size(), prefix) == 0 && is_token(name.substr(prefix.size())))
+      run_of(runs, name.substr(prefix.size()));
+  for (const std::string& folder : folders) sweep_folder(in, folder, runs);
+  // Held locked until now, so that no other sweep takes the same run's.
+  for (const auto& record : runs.ended) {
+    const std::string name = record_name(record.first);
+    if (same_file(runs.top, name, record.second) && unlinkat(runs.top, name.c_str(), 0) == 0)
+      xer << "Removed " << in.dest_dir_path << name
+          << ": the record of an earlier run that was unpacking.\n";
+  }
 }
+
+// The record of a run's scratch folders, in the destination's own folder:
+// made before the first of them and locked while the run lives, so that a
+// later run tells the leftovers of one that was killed (its record's lock
+// free), in whatever state a job was stopped, from those of one still at
+// work. It goes with the queue, once no job is out.
+struct unpack_scratch_record {
+  explicit unpack_scratch_record(const std::string& t) : token(t) {}
+  unpack_scratch_record(const unpack_scratch_record&) = delete;
+  unpack_scratch_record& operator=(const unpack_scratch_record&) = delete;
+  ~unpack_scratch_record() {
+    drop();
+    if (folder >= 0) close(folder);
+  }
+
+  // 0 once the record stands, made the first time it is asked for beneath
+  // root; else the errno that stopped it, the same each time.
+  int make(const std::string& root) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (tried) return code;
+    tried = true;
+    for (int k = 0; k < kScratchRecordTries && code == 0; ++k) {
+      if (folder < 0) {
+        std::string ignored;
+        folder = beneath_open_parent(root, record_name(token), walk_no_links, &ignored);
+        if (folder < 0) return code = -std::exchange(folder, -1);
+      }
+      fd = openat(folder, record_name(token).c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      struct stat st;
+      if (fd < 0 || !lock_record() || fstat(fd, &st) != 0) {
+        code = errno;
+      } else if (st.st_nlink == 0) {
+        drop();  // a sweep took it, empty, for an ended run's
+      } else {
+        const ssize_t n = write(fd, kScratchRecordHead, sizeof kScratchRecordHead - 1);
+        if (n == static_cast<ssize_t>(sizeof kScratchRecordHead - 1)) return 0;
+        code = n < 0 ? errno : ENOSPC;
+      }
+    }
+    if (code == 0) code = EAGAIN;
+    drop();
+    return code;
+  }
+
+  const std::string token;
+  std::mutex lock;
+  bool tried = false;  // under lock, and what follows
+  int code = 0;
+  int folder = -1;  // the destination's own folder (O_PATH)
+  int fd = -1;      // the record, locked while it stands
+
+ private:
+  // A sweep holds it for a moment at most. Where the file system keeps no
+  // locks the record stands unlocked, and a sweep takes it for no record:
+  // the note alone tells the run's leftovers there.
+  bool lock_record() {
+    int r;
+    while ((r = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    return r == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+  }
+  // The record goes while it is still locked.
+  void drop() {
+    if (fd < 0) return;
+    if (same_file(folder, record_name(token), fd)) unlinkat(folder, record_name(token).c_str(), 0);
+    close(fd);
+    fd = -1;
+  }
+};
 
 // [SECTION] Judging the archive and the file
 
@@ -435,6 +640,12 @@ int write_note(const unpack_job& job, const unpack_target& t) {
 // passed over for the next. True when it is made, with its note.
 bool make_scratch(unpack_job& job, unpack_target* t) {
   std::unique_lock<std::mutex> turn = tree_turn(job);
+  // The run's record stands before any folder of its token does: wherever
+  // the run is stopped from here on, the next one tells what it left.
+  if (job.record && (job.code = job.record->make(dest_root(*job.in))) != 0) {
+    job.problem = "no record of the run's scratch folders";
+    return false;
+  }
   const std::string first = job.scratch.substr(0, job.scratch.size() - 1);
   for (int k = 0; k < kScratchTries; ++k) {
     const std::string name = k ? first + "-" + std::to_string(k) : first;
@@ -602,6 +813,7 @@ std::unique_ptr<unpack_job> make_unpack_job(install_state& in, int file, const s
 // they run: they are destroyed after them.
 struct unpack_queue {
   std::string token = scratch_token();  // the run's, in its scratch folders' names
+  unpack_scratch_record record{token};  // goes after the jobs
   std::mutex tree_lock;
   std::set<file_identity> placed_ids;  // under tree_lock
   std::vector<char> scratch_in_use;    // by slot
@@ -678,6 +890,7 @@ unpack_result extract_and_delete_file(install_state& in, const std::string& arch
   unpack_queue& q = queue_of(in);
   // A slot no job out holds: its folder's name is this job's alone.
   job->scratch = scratch_name(q.token, static_cast<int>(q.scratch_in_use.size()));
+  job->record = &q.record;
   job->placed_ids = &q.placed_ids;
   job->run();
   if (found) *found = job->found;
@@ -711,6 +924,7 @@ void unpack_hand_over(install_state& in, std::unique_ptr<unpack_job> job, bool h
   q.scratch_in_use[slot] = 1;
   job->scratch_slot = static_cast<int>(slot);
   job->scratch = scratch_name(q.token, job->scratch_slot);
+  job->record = &q.record;
   job->tree_lock = &q.tree_lock;
   job->placed_ids = &q.placed_ids;
   q.jobs.submit(std::move(job), here);

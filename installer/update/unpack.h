@@ -20,6 +20,9 @@
 #include "installer/update/install.h"
 #include "installer/update/manifest.h"
 
+// The record of a run's scratch folders, kept by the queue (unpack.cpp).
+struct unpack_scratch_record;
+
 // What unpacking an archive came to.
 enum unpack_result {
   unpack_done = 0,
@@ -59,6 +62,8 @@ struct unpack_job {
   int scratch_slot = 0;  // one per job out: the scratch folder's number
   std::string scratch;   // that folder's name, ending in "/": the first one
                          // tried, then the one the job made
+  // Made (once a run) before the job makes its scratch folder.
+  unpack_scratch_record* record = nullptr;
   bool keep_archive = false;
   bool log_actions = false;
   // Taken while the job changes the tree's shape; null when nothing runs
@@ -106,8 +111,11 @@ unpack_result unpack_report(install_state& in, const unpack_job& job);
 void unpack_discard_archive(const unpack_job& job);
 
 // Removes, from every folder that holds a file of the manifest, the scratch
-// folders an interrupted run left there: those that hold the note a job
-// writes and nothing but what the job unpacked. A folder of the user's is
+// folders an interrupted run left there: those of a run whose record shows
+// it ended (its lock free) that hold only files and links, whatever state
+// its jobs were stopped in, then its record; and, of a run without a record,
+// those that hold the note a job writes and nothing but what the job
+// unpacked. A run still at work keeps its own, and a folder of the user's is
 // never taken for one by its name.
 void unpack_sweep_leftovers(const install_state& in);
 
