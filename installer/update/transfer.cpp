@@ -483,16 +483,16 @@ void note_download_progress(install_state& in, int s, const file_version_struct&
 
 // The finished archive goes to the workers and the stream is free for its
 // next file. It first takes a name of its own, since the stream's next
-// download takes the stream's; without workers, or when it cannot be
-// renamed, it is unpacked here and now under the stream's name.
+// download takes the stream's: an archive kept for a question, or one that
+// waits for a file above it, outlives that download even when it is
+// unpacked here and now (without workers). Only when it cannot be renamed
+// is it unpacked at once under the stream's name.
 void hand_over(install_state& in, int s, int i, const file_version_struct& e,
                const stream_file& f) {
   in.archive_held[s] = 0;
   std::string archive = temp_archive(in, s);
-  // A job that waits for a file above it needs a name of its own as well.
   const bool waits = waits_for_a_file_above(in, i);
-  const bool renamed = (THREAD_worker_count() > 0 || waits) &&
-                       rename(archive.c_str(), handed_over_archive(in, i).c_str()) == 0;
+  const bool renamed = rename(archive.c_str(), handed_over_archive(in, i).c_str()) == 0;
   if (renamed) archive = handed_over_archive(in, i);
   std::unique_ptr<unpack_job> job = make_unpack_job(in, i, archive, f.destination, e);
   job->source = f.source;
