@@ -15,6 +15,7 @@
 #include "Files/errors.h"
 #include "Files/io_utils.h"
 #include "installer/update/install.h"
+#include "installer/update/transfer.h"
 
 const char* const kFixedFolders[7] = {
     "Output",    "Output/FMS plans",     "Output/logbooks", "Output/movies", "Output/situations",
@@ -89,15 +90,17 @@ std::string leaf_name(const std::string& path) { return path.substr(path.rfind('
 
 }  // namespace
 
-void make_dir_error(const install_state& in, const std::string& path, int code) {
+void make_dir_error(install_state& in, const std::string& path, int code) {
   const std::string error = "Error: " + error_str(code);
   const std::string location = "Install Location: " + in.dest_dir_path;
   const std::string where = "Install Path:" + path;
-  // Source and line as the message has always carried them.
-  __MACIBM_alert(wind_main,
-                 "I am unable to install or update Nimbrel. An error occurred while creating new "
-                 "folders. Make sure you are installing to a directory that you have access to!",
-                 error.c_str(), location.c_str(), where.c_str(), t_alert, "Installer-f/utils", 177);
+  // A destination that cannot be written fails every folder alike: the
+  // first is the alert, the rest go to the log. Source and line as the
+  // message has always carried them.
+  install_failure(in,
+                  "I am unable to install or update Nimbrel. An error occurred while creating new "
+                  "folders. Make sure you are installing to a directory that you have access to!",
+                  error.c_str(), location.c_str(), where.c_str(), "Installer-f/utils", 177);
 }
 
 void make_dirs(install_state& in) {

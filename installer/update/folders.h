@@ -11,11 +11,12 @@ extern const char* const kFixedFolders[7];
 
 // Makes the destination with every missing folder above it, every folder a
 // wanted file lands in and the fixed folders, and moves aside the framework
-// entries that ought to be links but are not. Failures are alerts; the
-// install goes on.
+// entries that ought to be links but are not. A folder that cannot be made
+// fails the install (install_failure: the first failure of the run is its
+// one alert, later ones are logged); the remaining folders are still tried.
 void make_dirs(install_state& in);
-// The alert for a folder that could not be made.
-void make_dir_error(const install_state& in, const std::string& path, int code);
+// The failure of a folder that could not be made.
+void make_dir_error(install_state& in, const std::string& path, int code);
 
 // Makes a destination usable: adds the trailing "/" when it lacks one.
 // False (path unchanged) when it is empty, relative, or the root folder:

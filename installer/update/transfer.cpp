@@ -783,6 +783,13 @@ void install_prepare(install_state& in) {
 }
 
 void install_start(install_state& in) {
+  if (in.stg.install_error) {
+    // The folders could not be made: nothing would land, so nothing is
+    // fetched, and the run ends as a failed one.
+    xer << "The install did not start: the destination's folders could not be made.\n";
+    in.stg.install_phase = phase_ended;
+    return;
+  }
   places_build(in);
   unpack_sweep_leftovers(in);
   find_files_above(in);

@@ -123,6 +123,14 @@ small_disk::small_disk(const std::string& path, const std::string& size) : path_
     why_not_ = std::string("this machine does not let us mount a tmpfs: ") + strerror(errno);
 }
 
+bool small_disk::make_read_only() {
+  if (!mounted()) return false;
+  if (mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0) return true;
+  umount2(path_.c_str(), MNT_DETACH);
+  why_not_ = std::string("this machine does not let us make a tmpfs read-only: ") + strerror(errno);
+  return false;
+}
+
 small_disk::~small_disk() {
   if (mounted()) umount2(path_.c_str(), MNT_DETACH);
 }

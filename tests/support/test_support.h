@@ -39,6 +39,10 @@ class small_disk {
   small_disk& operator=(const small_disk&) = delete;
   bool mounted() const { return why_not_.empty(); }
   const std::string& why_not() const { return why_not_; }
+  // Mounts it again read-only, with what it holds so far: a place that not
+  // even root may write to, where modes do not stop root. False (why_not()
+  // says why) when that could not be done.
+  bool make_read_only();
 
  private:
   std::string path_, why_not_;

@@ -24,6 +24,8 @@ class Folders : public testing_support::TempFolderTest {
   Folders() : TempFolderTest("folders", with_log) {}
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
+    // A failure of an earlier test would keep this one's alerts unshown.
+    stg = stg_block();
     stg.download_os = platform_linux;
   }
   void add(const std::string& path, const std::string& sig, int platform = 0) {
@@ -41,13 +43,16 @@ class Folders : public testing_support::TempFolderTest {
   std::string tree() {
     return run_command("cd '" + in.dest_dir_path + "' && find . -type d | sort");
   }
-  int alerts() {
+  // How many times the log has the text.
+  int times(const std::string& what) {
     std::string text = log();
     int n = 0;
-    for (size_t at = 0; (at = text.find("I am unable to install", at)) != std::string::npos; ++at)
-      ++n;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
     return n;
   }
+  // Folders that failed, alerted or only logged.
+  int failures() { return times("I am unable to install"); }
+  int alerts() { return failures() - times("Not shown, the install has already failed: "); }
   // The install whose folders are made, reporting through the program's block.
   install_state in{stg};
 };
@@ -67,9 +72,11 @@ TEST_F(Folders, MakesTheDestinationWantedAndFixedFoldersOnceAndQuietly) {
   EXPECT_EQ(tree(), want);
   make_dirs(in);
   EXPECT_EQ(tree(), want);
-  EXPECT_EQ(alerts(), 0);
+  EXPECT_EQ(failures(), 0);
 }
 
+// Every failure is reported, and the first fails the install: it is the
+// one alert, the rest are logged.
 TEST_F(Folders, EachStepReportsItsFirstFailureAndTheFixedFoldersEachOne) {
   // A file where a folder should be: nothing below it can be made.
   write_file(dir + "blocked", "a file");
@@ -77,7 +84,9 @@ TEST_F(Folders, EachStepReportsItsFirstFailureAndTheFixedFoldersEachOne) {
   add("All/Resources/a.txt", std::string(32, 'a'));
   add("All/Other/b.txt", std::string(32, 'a'));
   make_dirs(in);
-  EXPECT_EQ(alerts(), 1 + 1 + 7);
+  EXPECT_EQ(failures(), 1 + 1 + 7);
+  EXPECT_EQ(alerts(), 1);
+  EXPECT_EQ(stg.install_error, 1);
   const std::string text = log();
   EXPECT_NE(text.find("Error: Not a directory\nInstall Location: " + in.dest_dir_path +
                       "\nInstall Path:" + dir + "blocked/x\n"),
@@ -106,7 +115,7 @@ TEST_F(Folders, FrameworkEntriesThatShouldBeLinksMakeWay) {
   EXPECT_EQ(readlink((widgets + "Versions/Current").c_str(), text, sizeof text), 1);  // a link
   EXPECT_FALSE(is_dir(widgets + "Versions/_Current"));
   EXPECT_FALSE(is_dir(widgets + "_Resources"));
-  EXPECT_EQ(alerts(), 0);
+  EXPECT_EQ(failures(), 0);
 }
 
 TEST_F(Folders, TheDestinationIsAbsoluteEndsInASlashAndIsNeverTheRoot) {

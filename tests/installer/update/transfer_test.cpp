@@ -1449,6 +1449,42 @@ TEST_F(Failing, AFullTemporaryFolderEndsTheInstallWithOneAlertNamingIt) {
   }
 }
 
+// A destination nothing may be written to (a read-only disk, which stops
+// root too) fails every folder the same way: the first is the one alert, the
+// rest are logged, and the install never starts: nothing is fetched and no
+// extraction fails after it.
+TEST_F(Failing, AnUnwritableDestinationIsOneAlertAndNothingIsFetched) {
+  std::string why_not;
+  if (!small_disk("100k", &why_not)) GTEST_SKIP() << why_not;
+  const std::string dest = dir + "disk/Nimbrel/";
+  ASSERT_EQ(mkdir(dest.c_str(), 0755), 0);
+  if (!disk_->make_read_only()) GTEST_SKIP() << disk_->why_not();
+  in.dest_dir_path = dest;
+  make_set({set_file("All/Aircraft/a.txt", "a"), set_file("All/b.txt", "b")});
+  serve(0, "m1", "127.0.28.5");
+  const size_t from = log().size();
+  install();
+  const std::string text = log().substr(from);
+  EXPECT_EQ(stg.install_error, 1);
+  EXPECT_EQ(stg.install_phase, phase_ended);
+  EXPECT_EQ(in.next.all_done, 0);
+  EXPECT_EQ(alerts_shown(text), 1u) << text;
+  EXPECT_NE(
+      text.find("I am unable to install or update Nimbrel. An error occurred while creating "
+                "new folders. Make sure you are installing to a directory that you have "
+                "access to!\nError: The destination file system is read-only\nInstall Location: " +
+                dest + "\nInstall Path:" + dest + "Aircraft\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Not shown, the install has already failed: I am unable to install or "
+                      "update Nimbrel."),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("cannot extract"), std::string::npos) << text;
+  EXPECT_EQ(read_file(dir + "m1/access.log"), "") << "nothing is fetched";
+  EXPECT_EQ(run_command("ls -A '" + in.temp_path + "'"), "");
+}
+
 // [SECTION] Without a network
 
 TEST_F(Engine, StreamsFollowThePreferenceAndFinishAtOnceWhenNothingIsWanted) {
