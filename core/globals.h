@@ -27,6 +27,7 @@ struct stg_block {
   int always_ask_dir = 0;
   float down_req = 0.0f;  // kilobytes to download
   float disk_req = 0.0f;  // kilobytes on disk
+  int delete_req = 0;     // installed files the release drops, still to be deleted
 };
 
 // Window ids (mnw.cur_window): 0 is the application's screen, every other id

@@ -202,6 +202,23 @@ void spare_what_is_installed(install_state& in) {
 
 }  // namespace
 
+int pending_deletions(const install_state& in) {
+  std::set<std::string> places;
+  for (size_t i = 0; i < in.sim_info.size(); ++i) {
+    const file_version_struct& e = in.sim_info[i].back();
+    if (e.sig_want != "GONE" || e.sig_have.empty() || e.sig_have == "NONE" ||
+        !want_this_f(in, static_cast<int>(i), static_cast<int>(in.sim_info[i].size()) - 1, e.type))
+      continue;
+    places.insert(local_path_of(in, e));
+  }
+  if (places.empty()) return 0;
+  const std::set<std::string> installed = wanted_paths(in, false);
+  int count = 0;
+  for (const std::string& local : places)
+    if (!installed.count(local) && !link_on_the_way(in, local)) ++count;
+  return count;
+}
+
 int choose_files(install_state& in) {
   std::vector<file_history_struct>& sim_info = in.sim_info;
   in.answers = folder_answers();

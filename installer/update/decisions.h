@@ -37,6 +37,13 @@ select_answer select_alert(const std::string& local_path, int deleting);
 bool answer_about_copy(install_state& in, const std::string& local, int deleting,
                        const std::string& why, int* act);
 
+// The places that the install would act on for the files this release drops:
+// an installed copy of a GONE history of the chosen platform, within reach,
+// at a place no current file of the manifest takes. The user's own copies
+// count too: the install asks about them. Read off the examination, before
+// any decision; the figure the screen shows as work still to do.
+int pending_deletions(const install_state& in);
+
 // Sets want_download and want_delete on the last record of every history of
 // the install's manifest. Returns 1 to go on with the install, 0 when the
 // user cancelled it (the flags of that history and the later ones are then

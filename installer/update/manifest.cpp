@@ -27,6 +27,7 @@
 #include "core/util/md5.h"
 #include "Files/beneath.h"
 #include "Files/io_utils.h"
+#include "installer/update/decisions.h"
 #include "installer/update/hooks.h"
 #include "installer/update/install.h"
 
@@ -279,6 +280,7 @@ bool examine_slice(reading* r, uint64_t deadline) {
   r->wait_workers(UINT64_MAX);
   r->in->stg.down_req = r->down_req;
   r->in->stg.disk_req = r->disk_req;
+  r->in->stg.delete_req = pending_deletions(*r->in);
   if (r->has_exes) r->in->this_install_has_exes = 1;
   return true;
 }
@@ -293,6 +295,7 @@ dir_state_code begin_reading(install_state& in, const std::string& path, const s
   in.deleted_files.clear();
   in.stg.down_req = 0.0f;
   in.stg.disk_req = 0.0f;
+  in.stg.delete_req = 0;
   in.sim_info.clear();
   in.sim_info.shrink_to_fit();
   in.examined.clear();

@@ -176,6 +176,7 @@ TEST_F(MessageBox, IdleLinesGiveTheSizesAndTheDiskCheck) {
     int start_avail;
     std::vector<std::string> want;
     int colour3, avail;
+    int deletions = 0;
   } cases[] = {
       {1234,
        5000000,
@@ -196,9 +197,25 @@ TEST_F(MessageBox, IdleLinesGiveTheSizesAndTheDiskCheck) {
       // Free space unknown: only the size, and INSTALL as it was.
       {1234, -1, 0, {"You are about to install 1.2 Meg of files to get v2.", "", ""}, 46, 0},
       {1234, -1, 1, {"You are about to install 1.2 Meg of files to get v2.", "", ""}, 46, 1},
+      // Only files to delete: an update all the same, which needs no room.
+      {0,
+       5000000,
+       0,
+       {"You are about to install 0.0 Meg of files to get v2.", "", "You may install at will."},
+       13,
+       1,
+       6},
+      {0,
+       -1,
+       0,
+       {"You are about to install 0.0 Meg of files to get v2.", "", "You may install at will."},
+       13,
+       1,
+       1},
   };
   for (const auto& c : cases) {
     stg.disk_req = c.disk_req;
+    stg.delete_req = c.deletions;
     stg.down_req = c.disk_req / 2;
     s.free_kb = c.free_kb;
     s.disk_space_avail = c.start_avail;

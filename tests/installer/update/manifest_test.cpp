@@ -20,6 +20,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/threads/threads.h"
+#include "installer/update/decisions.h"
 #include "installer/update/hooks.h"
 #include "installer/update/install.h"
 #include "installer/update/manifest.h"
@@ -286,6 +287,49 @@ TEST_F(Manifest, ExaminesTheDestinationByExactNameAndSumsWhatIsWanted) {
   // The builder's reading examines nothing.
   EXPECT_EQ(read(body, dir_read_builder), dir_read);
   EXPECT_EQ(in.sim_info[0].back().sig_have, "");
+}
+
+// Files the release drops that are still installed are work for an
+// install even when nothing is to be fetched: the examination counts each
+// place the install would delete (or ask about, when the user changed it),
+// as the decisions then find them.
+TEST_F(Manifest, ExaminationCountsTheInstalledFilesTheReleaseDrops) {
+  const std::string d = in.dest_dir_path;
+  run_command("mkdir -p '" + d + "Res' '" + dir + "outside' && cd '" + d +
+              "Res' && printf old1 > old1.txt && printf old2 > old2.txt && printf mine > "
+              "mine.txt && printf moved > moved.txt && printf win > win.txt && printf behind > '" +
+              dir + "outside/behind.txt' && ln -s ../../outside Lnk");
+  const std::string old1 = testing_support::md5sum_of("old1"),
+                    old2 = testing_support::md5sum_of("old2"),
+                    moved = testing_support::md5sum_of("moved");
+  const std::string body = kHeader + "DIR All/Res/\n" +                //
+                           "FILE 0 0 1 1 1 " + old1 + " old1.txt\n" +  // ours: deleted
+                           "FILE 0 0 2 0 0 GONE old1.txt\n" +          //
+                           "FILE 0 0 1 1 1 " + old2 + " old2.txt\n" +  // ours: deleted
+                           "FILE 0 0 2 0 0 GONE old2.txt\n" +          //
+                           "FILE 0 0 1 1 1 " + A + " missing.txt\n" +  // not there
+                           "FILE 0 0 2 0 0 GONE missing.txt\n" +       //
+                           "FILE 0 0 1 1 1 " + A + " mine.txt\n" +     // the user's: asked
+                           "FILE 0 0 2 0 0 GONE mine.txt\n" +          //
+                           "FILE 0 0 2 0 0 GONE moved.txt\n" +         // a current file's place
+                           "DIR All/Res/Lnk/\nFILE 0 0 2 0 0 GONE behind.txt\n" +  // behind a link
+                           "DIR Linux/Res/\nFILE 0 3 2 1 1 " + moved + " moved.txt\n" +
+                           "DIR Windows/Res/\nFILE 0 2 2 0 0 GONE win.txt\n";  // another platform
+  ASSERT_EQ(read(body), dir_read) << in.manifest_problem;
+  EXPECT_FLOAT_EQ(stg.disk_req, 0);
+  EXPECT_EQ(stg.delete_req, 3);
+
+  // The decisions delete as many when the user lets the changed one go.
+  g_engine_hooks.select_alert = [](const std::string&, int) { return answer_act; };
+  ASSERT_EQ(choose_files(in), 1);
+  int deletes = 0;
+  for (const file_history_struct& h : in.sim_info) deletes += h.back().want_delete;
+  EXPECT_EQ(deletes, stg.delete_req);
+
+  // A release that drops nothing more counts nothing.
+  run_command("rm '" + d + "Res/old1.txt' '" + d + "Res/old2.txt' '" + d + "Res/mine.txt'");
+  ASSERT_EQ(read(body), dir_read) << in.manifest_problem;
+  EXPECT_EQ(stg.delete_req, 0);
 }
 
 TEST_F(Manifest, ExaminationOnTheWorkersGivesTheSameResultsInOrder) {
