@@ -13,6 +13,7 @@
 //   [SECTION] Read-outs
 #include "installer/update/transfer.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +22,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,18 @@ int streams_on(const install_state& in) {
 
 // The download slot of stream s.
 int slot_of(const install_state& in, int s) { return in.first_slot + s; }
+
+// The folders from the one that holds the local path up to, not including,
+// the destination.
+void add_folders_above(const install_state& in, const std::string& local,
+                       std::set<std::string>* folders) {
+  std::string folder = local.substr(0, local.rfind('/') + 1);
+  while (folder.size() > in.dest_dir_path.size()) {
+    folders->insert(folder);
+    folder.pop_back();
+    folder.erase(folder.rfind('/') + 1);
+  }
+}
 
 }  // namespace
 
@@ -278,14 +293,7 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
   if (in.stg.log_actions)
     xer << "now we want to nuke a file: DELETING  file " << destination << ", with result=" << r
         << ".\n";
-  if (!through_link) {
-    std::string folder = destination.substr(0, destination.rfind('/') + 1);
-    while (folder.size() > in.dest_dir_path.size()) {
-      in.deleted_files.insert(folder);
-      folder.pop_back();
-      folder.erase(folder.rfind('/') + 1);
-    }
-  }
+  if (!through_link) add_folders_above(in, destination, &in.deleted_files);
   // show_del_err never asks for it; the alert stays as it always read. A
   // fatal alert stops the install, which waits for the jobs out: they need
   // the turn.
@@ -612,20 +620,57 @@ bool is_link(const std::string& folder) {
   return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// Folders that deletions emptied go, deepest first; a folder with anything
-// left in it stays (a name starting with "." lists as empty but makes the
-// removal fail), and so do the fixed folders and anything reached through a
-// link.
-void clean_up(install_state& in) {
+// The folders of the files the release drops on this platform, whichever
+// run deleted them: a run that follows one stopped after its deletions
+// finds them as that run left them, and takes them as it would have.
+std::set<std::string> folders_of_dropped_files(const install_state& in) {
+  std::set<std::string> folders;
+  for (size_t i = 0; i < in.sim_info.size(); ++i) {
+    const file_version_struct& e = in.sim_info[i].back();
+    const int last = static_cast<int>(in.sim_info[i].size()) - 1;
+    if (e.sig_want == "GONE" && want_this_f(in, static_cast<int>(i), last, e.type))
+      add_folders_above(in, local_path_of(in, e), &folders);
+  }
+  return folders;
+}
+
+// Beneath the destination, each ending in "/": the places a line of this
+// platform wants and every folder above one.
+std::set<std::string> folders_still_wanted(const install_state& in) {
+  std::set<std::string> wanted;
+  for (const place_record& p : in.places) {
+    if (p.line < 0) continue;
+    wanted.insert(p.rel + "/");
+    for (size_t slash = p.rel.find('/'); slash != std::string::npos;
+         slash = p.rel.find('/', slash + 1))
+      wanted.insert(p.rel.substr(0, slash + 1));
+  }
+  return wanted;
+}
+
+// Emptied folders go, deepest first, so that a folder holding only emptied
+// folders goes after them; a folder with anything left in it stays (a name
+// starting with "." lists as empty but makes the removal fail), and so do the
+// fixed folders, a folder the manifest still wants, whatever is not a real
+// folder, and anything reached through a link.
+void clean_up(install_state& in, const std::set<std::string>& folders) {
+  if (folders.empty()) return;
+  const std::set<std::string> wanted = folders_still_wanted(in);
+  const std::string root = dest_root(in);
   std::vector<std::string> names;
   std::vector<int> kinds;
-  for (auto it = in.deleted_files.rbegin(); it != in.deleted_files.rend(); ++it) {
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     const std::string& folder = *it;
     if (fixed_folder(in, folder) || is_link(folder) || !inside_dest(in, folder)) continue;
-    if (opensave_getitems(folder, list_every_kind, names, kinds) != 0) continue;
     std::string rel;
-    if (!dest_rel(in, folder, &rel)) continue;
-    int r = beneath_unlink(dest_root(in), rel, walk_no_links);
+    if (!dest_rel(in, folder, &rel) || rel.empty() || rel.back() != '/' || wanted.count(rel))
+      continue;
+    struct stat st;
+    if (beneath_lstat(root, rel.substr(0, rel.size() - 1), walk_no_links, &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+      continue;
+    if (opensave_getitems(folder, list_every_kind, names, kinds) != 0) continue;
+    int r = beneath_unlink(root, rel, walk_no_links);
     if (in.stg.log_actions)
       xer << "cleanup: DELETING  file " << folder << ", with result=" << r << ".\n";
   }
@@ -694,8 +739,71 @@ void remove_links_leading_out(install_state& in) {
   }
 }
 
+// The folder takes the release's name when the run ends complete and an
+// uninterrupted run of the release would have renamed it: when a program of
+// the release was not in place as the run began, or as an earlier run of it
+// into this folder began that did not end complete. A run that finds a
+// program missing leaves this note in the folder before it changes anything,
+// and the run that ends complete takes it away; so the run that completes a
+// stopped one renames, whichever of them placed the programs. Nothing else
+// tells the two apart: a fresh install stopped once its programs are in
+// place and an installation whose programs the release did not change look
+// the same on disk and in the manifest.
+const char kRenameOwed[] = ".nimbrel-rename-owed";
+const char kRenameOwedText[] =
+    "The Nimbrel installer gives this folder the release's name once an install into it ends "
+    "complete.\n";
+
+bool rename_owed(const install_state& in) {
+  const int fd = beneath_open_read(dest_root(in), kRenameOwed, walk_no_links);
+  if (fd < 0) return false;
+  char text[sizeof kRenameOwedText];
+  const ssize_t n = read(fd, text, sizeof text);
+  close(fd);
+  return n == static_cast<ssize_t>(sizeof kRenameOwedText - 1) &&
+         memcmp(text, kRenameOwedText, sizeof kRenameOwedText - 1) == 0;
+}
+
+std::string installation_leaf(const install_state& in) {
+  std::string folder = in.dest_dir_path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const size_t slash = folder.rfind('/');
+  return slash == std::string::npos ? std::string() : folder.substr(slash + 1);
+}
+
+void note_rename_owed(const install_state& in) {
+  if (!in.this_install_has_exes || !in.stg.rename_folder ||
+      installation_leaf(in) == in.install_name || rename_owed(in))
+    return;
+  std::string leaf;
+  const int folder = beneath_open_parent(dest_root(in), kRenameOwed, walk_no_links, &leaf);
+  int fd = folder < 0 ? folder
+                      : openat(folder, leaf.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int code = fd < 0 ? (folder < 0 ? -folder : errno) : 0;
+  if (folder >= 0) close(folder);
+  const ssize_t size = sizeof kRenameOwedText - 1;
+  if (fd >= 0 && write(fd, kRenameOwedText, size) != size) {
+    close(fd);
+    fd = -1;
+    beneath_unlink(dest_root(in), kRenameOwed, walk_no_links);
+  }
+  if (fd >= 0) {
+    close(fd);
+    return;
+  }
+  // The run itself still renames; only a run after it, should this one stop,
+  // would not know to.
+  xer << "Could not note in " << in.dest_dir_path << " that it is to be renamed"
+      << (code ? ": " + error_str(code) : std::string()) << ".\n";
+}
+
 void rename_installation(install_state& in) {
-  if (!in.this_install_has_exes || !in.stg.rename_folder) return;
+  const bool owed = rename_owed(in);
+  // The note goes whatever comes of the rename, as a run that renames or
+  // fails to gives up the name for good.
+  if (owed) beneath_unlink(dest_root(in), kRenameOwed, walk_no_links);
+  if (!(in.this_install_has_exes || owed) || !in.stg.rename_folder) return;
   if (!usable_folder_name(in.install_name)) {
     xer << "Not renaming the installation: \"" << in.install_name << "\" is no folder name.\n";
     return;
@@ -739,7 +847,14 @@ int grab_files(install_state& in) {
   for (int s = 0; s < in.streams(); ++s)
     if (in.next.stream_on[s] && in.next.stream_file[s] < n) return in.stg.install_error;
 
-  clean_up(in);
+  // What this run's deletions emptied goes however it ended; a run without a
+  // failure also takes what the release drops, whichever run deleted it.
+  std::set<std::string> emptied = in.deleted_files;
+  if (!in.stg.install_error) {
+    const std::set<std::string> dropped = folders_of_dropped_files(in);
+    emptied.insert(dropped.begin(), dropped.end());
+  }
+  clean_up(in, emptied);
   if (in.stg.install_error) return 1;
   remove_links_leading_out(in);
   if (!wanted_files_in_place(in)) {
@@ -791,6 +906,7 @@ void install_start(install_state& in) {
     return;
   }
   places_build(in);
+  note_rename_owed(in);
   unpack_sweep_leftovers(in);
   find_files_above(in);
   in.stg.install_phase = phase_installing;

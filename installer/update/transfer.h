@@ -43,9 +43,10 @@ inline constexpr int64_t kServerListCap = 64 * 1024;
 
 // One step of every stream that is on. Returns stg.install_error while work
 // remains (nonzero: the install has failed and stops), 1 once every file is
-// handled. The clean-up of emptied folders runs either way; only an install
-// without a failure, whose wanted files are all still in place after it, ends
-// in all_done and the rename.
+// handled. The clean-up of the folders this run's deletions emptied runs
+// either way, and without a failure it takes the folders of every file the
+// release drops; only an install without a failure, whose wanted files are
+// all still in place after it, ends in all_done and the rename.
 int grab_files(install_state& in);
 
 // What a frame step of an install came to.

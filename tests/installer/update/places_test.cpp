@@ -10,10 +10,12 @@
 //   [SECTION] Metadata is not content
 //   [SECTION] Copies changed after they were judged
 //   [SECTION] The user's links
+//   [SECTION] Runs stopped and run again
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -391,6 +393,189 @@ TEST_F(Places, TheEndsCheckOfLinksNeverRemovesTheUsersLink) {
       EXPECT_EQ(read_file(mine), "mine");
       EXPECT_EQ(log().find("Removing the link", log_from), std::string::npos);
       EXPECT_EQ(in.next.all_done, 0);
+    }
+}
+
+// [SECTION] Runs stopped and run again
+
+// How a run is stopped: QUIT, or the program killed (no stop of the
+// engine's; the process's connections die with it). Either way the next run
+// is another program, whose rename flag starts clear.
+enum stop_kind { stopped_by_quit, stopped_by_kill };
+
+const char* stop_name(stop_kind how) { return how == stopped_by_quit ? "QUIT" : "killed"; }
+
+class Resumed : public Places {
+ protected:
+  // The set of the release, sent slowly from the mirror's slow folder (its
+  // last file, new in each release, keeps the run going for seconds after
+  // the others), under the release's name.
+  void slow_release(std::vector<set_file> files, const std::string& name) {
+    ++releases_;
+    files.push_back(noise("All/hold-" + std::to_string(releases_) + ".bin", kHoldBytes, releases_));
+    run_command("rm -rf '" + dir + "m1/www/slow'");
+    ASSERT_NO_FATAL_FAILURE(make_set(files, "m1", "slow/v1"));
+    in.install_name = name;
+  }
+  // A run from the source (the workers held as run() holds them), stopped
+  // as soon as `until` holds, well before it could end.
+  void run_stopped(const std::function<bool()>& until, stop_kind how) {
+    ASSERT_TRUE(engine_tests::start_install(in, dir + "directory.txt"));
+    std::unique_ptr<worker_gate> gate;
+    bool opened = source_ != from_mirror_held;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (in.stg.install_phase == phase_installing && !until() &&
+           std::chrono::steady_clock::now() < deadline) {
+      if (!opened && !gate && unpack_pending(in) == 0) gate = std::make_unique<worker_gate>();
+      xtim.xtim_update();
+      install_frame_step(in, 0.01);
+      if (gate && (unpack_pending(in) >= 2 || a_stream_holds_an_archive() || all_handed_over())) {
+        gate.reset();
+        opened = true;
+      }
+    }
+    gate.reset();
+    ASSERT_EQ(in.stg.install_phase, phase_installing) << "the run ended before it was stopped";
+    ASSERT_TRUE(until());
+    if (how == stopped_by_quit) {
+      install_stop(in);
+    } else {
+      reset_streams(in);
+      in.stg.install_phase = phase_ended;
+    }
+    in.this_install_has_exes = 0;
+  }
+  // A fresh destination named Nimbrel.
+  void fresh_destination() {
+    in.dest_dir_path = dest = dir + "root/Nimbrel/";
+    run_command("rm -rf '" + dir + "root' && mkdir -p '" + dest + "'");
+  }
+
+  static constexpr size_t kHoldBytes = 100000;
+  int releases_ = 0;
+};
+
+// Release 2 drops the aircraft "Old Plane" (and its liveries folder), a
+// file beside one of the user's, and one in a folder the user made a link
+// to a folder of their own. The run is stopped once its deletions are done
+// and run again: it ends complete, and the folders that held only what the
+// release drops are gone, whichever run deleted their files; the user's
+// file, the link and the folder it leads to stay.
+TEST_F(Resumed, AFolderTheReleaseEmptiesGoesWhicheverRunDeletedItsFiles) {
+  serve(0, "m1", "127.0.31.8", "/slow/v1/", "50k");
+  const std::vector<set_file> first = {set_file("All/Aircraft/Old Plane/plane.acf", "acf"),
+                                       set_file("All/Aircraft/Old Plane/liveries/blue.png", "blue"),
+                                       set_file("All/Aircraft/Shared/old.txt", "old"),
+                                       set_file("All/Aircraft/Linked/l.txt", "l"),
+                                       set_file("All/Aircraft/Kept/k.txt", "k")};
+  const std::vector<set_file> second = {
+      set_file("All/Aircraft/Old Plane/plane.acf", "").after({"acf"}).now_gone(),
+      set_file("All/Aircraft/Old Plane/liveries/blue.png", "").after({"blue"}).now_gone(),
+      set_file("All/Aircraft/Shared/old.txt", "").after({"old"}).now_gone(),
+      set_file("All/Aircraft/Linked/l.txt", "").after({"l"}).now_gone(),
+      set_file("All/Aircraft/Kept/k.txt", "k")};
+  const std::string mine = dir + "root/my folder/";
+  for (int source : kMirrorSources)
+    for (stop_kind how : {stopped_by_quit, stopped_by_kill}) {
+      SCOPED_TRACE(std::string(source_name(source)) + ", " + stop_name(how));
+      use_source(source);
+      answers({});
+      fresh_destination();
+      ASSERT_NO_FATAL_FAILURE(slow_release(first, "v1"));
+      run();
+      ASSERT_EQ(in.next.all_done, 1);
+      write_file(dest + "Aircraft/Shared/mine.txt", "mine");
+      run_command("mkdir -p '" + mine + "' && rm -rf '" + dest + "Aircraft/Linked' && ln -s '" +
+                  mine + "' '" + dest + "Aircraft/Linked'");
+
+      ASSERT_NO_FATAL_FAILURE(slow_release(second, "v2"));
+      ASSERT_NO_FATAL_FAILURE(run_stopped(
+          [&] {
+            return !exists(dest + "Aircraft/Old Plane/plane.acf") &&
+                   !exists(dest + "Aircraft/Old Plane/liveries/blue.png") &&
+                   !exists(dest + "Aircraft/Shared/old.txt");
+          },
+          how));
+      run();
+      expect_complete_unasked();
+      EXPECT_FALSE(exists(dest + "Aircraft/Old Plane"));
+      EXPECT_EQ(read_file(dest + "Aircraft/Shared/mine.txt"), "mine");
+      EXPECT_EQ(read_file(dest + "Aircraft/Kept/k.txt"), "k");
+      char text[4096];
+      const ssize_t n = readlink((dest + "Aircraft/Linked").c_str(), text, sizeof text);
+      EXPECT_EQ(n >= 0 ? std::string(text, size_t(n)) : "(no link)", mine);
+      EXPECT_TRUE(exists(mine));
+    }
+}
+
+// The installation takes the release's name as an uninterrupted run of the
+// release would give it, however the run before it ended: a fresh install
+// stopped once its program is in place, and an update stopped after its
+// deletions once its changed program is in place, are renamed by the run
+// that completes them; a release whose program did not change keeps the
+// name, stopped or not.
+TEST_F(Resumed, ARunThatEndsCompleteRenamesAsAnUninterruptedRunWould) {
+  serve(0, "m1", "127.0.31.9", "/slow/v1/", "50k");
+  const set_file program1 = set_file("Linux/nimbrel", "program 1").with_mode(0755).on(3);
+  const set_file program2 =
+      set_file("Linux/nimbrel", "program 2").after({"program 1"}).with_mode(0755).on(3);
+  const std::vector<set_file> release1 = {program1, set_file("All/Old/x.txt", "x"),
+                                          set_file("All/a.txt", "a 1")};
+  const set_file x_gone = set_file("All/Old/x.txt", "").after({"x"}).now_gone();
+  const set_file a2 = set_file("All/a.txt", "a 2").after({"a 1"});
+  const std::vector<set_file> changed = {program2, x_gone, a2}, unchanged = {program1, x_gone, a2};
+  const struct {
+    const char* name;
+    bool update;                       // over release 1, installed whole and named for it
+    const std::vector<set_file>& set;  // the release "v2"
+    // The run is stopped once this holds these bytes (and, in an update, the
+    // deletion is done); "" never.
+    const char* placed;
+    const char* bytes;
+    stop_kind how;
+    const char* named;
+  } cases[] = {
+      {"a fresh install", false, release1, "nimbrel", "program 1", stopped_by_kill, "v2"},
+      {"an update", true, changed, "nimbrel", "program 2", stopped_by_quit, "v2"},
+      {"an update", true, changed, "nimbrel", "program 2", stopped_by_kill, "v2"},
+      {"an unchanged program", true, unchanged, "a.txt", "a 2", stopped_by_quit, "v1"},
+      {"an unchanged program", true, unchanged, "", "", stopped_by_quit, "v1"},
+  };
+  for (int source : kMirrorSources)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(source_name(source)) + ", " + c.name +
+                   (*c.placed ? std::string(", ") + stop_name(c.how) : ", not stopped"));
+      use_source(source);
+      answers({});
+      stg.rename_folder = 1;
+      fresh_destination();
+      if (c.update) {
+        ASSERT_NO_FATAL_FAILURE(slow_release(release1, "v1"));
+        run();
+        ASSERT_EQ(in.next.all_done, 1);
+        ASSERT_EQ(in.dest_dir_path, dir + "root/v1/");
+        dest = in.dest_dir_path;
+        in.this_install_has_exes = 0;  // the next run is another program
+      }
+      ASSERT_NO_FATAL_FAILURE(slow_release(c.set, "v2"));
+      if (*c.placed) {
+        const std::string placed = dest + c.placed, bytes = c.bytes;
+        ASSERT_NO_FATAL_FAILURE(run_stopped(
+            [&] {
+              return exists(placed) && read_file(placed) == bytes &&
+                     !(c.update && exists(dest + "Old/x.txt"));
+            },
+            c.how));
+      }
+      run();
+      EXPECT_EQ(stg.install_error, 0);
+      EXPECT_EQ(in.next.all_done, 1);
+      EXPECT_EQ(in.dest_dir_path, dir + "root/" + c.named + "/");
+      EXPECT_EQ(run_command("ls -A '" + dir + "root'"), std::string(c.named) + "\n");
+      EXPECT_EQ(exists(in.dest_dir_path + "Old"), !c.update);
+      EXPECT_EQ(run_command("ls -A '" + in.dest_dir_path + "' | grep '^[.]'"), "");
+      dest = in.dest_dir_path;
+      expect_nothing_left();
     }
 }
 
