@@ -27,6 +27,7 @@ struct stg_block {
   int always_ask_dir = 0;
   float down_req = 0.0f;  // kilobytes to download
   float disk_req = 0.0f;  // kilobytes on disk
+  int fetch_req = 0;      // files to fetch (an empty one adds nothing to the sizes)
   int delete_req = 0;     // installed files the release drops, still to be deleted
 };
 

@@ -111,6 +111,7 @@ static void set_stg_defaults() {
   stg.always_ask_dir = 0;
   stg.down_req = 0.0f;
   stg.disk_req = 0.0f;
+  stg.fetch_req = 0;
   stg.delete_req = 0;
 }
 

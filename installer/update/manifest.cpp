@@ -150,6 +150,7 @@ struct manifest_reading {
   size_t step = 1;    // the panel is drawn when summed passes a multiple of this
   size_t last_drawn = static_cast<size_t>(-1);
   float down_req = 0.0f, disk_req = 0.0f;
+  int fetch_req = 0;
   bool has_exes = false;
 
   std::string local_path(size_t i) const {
@@ -181,6 +182,7 @@ struct manifest_reading {
       if (r.sig_want != "GONE" && !r.same && want_this_f(*in, static_cast<int>(i), last, r.type)) {
         down_req += r.zip_size;
         disk_req += r.ext_size;
+        ++fetch_req;
         has_exes |= r.platform == platform_mac || r.platform == platform_windows ||
                     r.platform == platform_linux;
       }
@@ -280,6 +282,7 @@ bool examine_slice(reading* r, uint64_t deadline) {
   r->wait_workers(UINT64_MAX);
   r->in->stg.down_req = r->down_req;
   r->in->stg.disk_req = r->disk_req;
+  r->in->stg.fetch_req = r->fetch_req;
   r->in->stg.delete_req = pending_deletions(*r->in);
   if (r->has_exes) r->in->this_install_has_exes = 1;
   return true;
@@ -295,6 +298,7 @@ dir_state_code begin_reading(install_state& in, const std::string& path, const s
   in.deleted_files.clear();
   in.stg.down_req = 0.0f;
   in.stg.disk_req = 0.0f;
+  in.stg.fetch_req = 0;
   in.stg.delete_req = 0;
   in.sim_info.clear();
   in.sim_info.shrink_to_fit();

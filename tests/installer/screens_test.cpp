@@ -177,6 +177,7 @@ TEST_F(MessageBox, IdleLinesGiveTheSizesAndTheDiskCheck) {
     std::vector<std::string> want;
     int colour3, avail;
     int deletions = 0;
+    int fetches = -1;  // -1: one for each Meg asked for
   } cases[] = {
       {1234,
        5000000,
@@ -212,10 +213,20 @@ TEST_F(MessageBox, IdleLinesGiveTheSizesAndTheDiskCheck) {
        13,
        1,
        1},
+      // Only empty files to fetch: they ask for no room, but are an update.
+      {0,
+       -1,
+       0,
+       {"You are about to install 0.0 Meg of files to get v2.", "", "You may install at will."},
+       13,
+       1,
+       0,
+       2},
   };
   for (const auto& c : cases) {
     stg.disk_req = c.disk_req;
     stg.delete_req = c.deletions;
+    stg.fetch_req = c.fetches >= 0 ? c.fetches : static_cast<int>(c.disk_req / 1000);
     stg.down_req = c.disk_req / 2;
     s.free_kb = c.free_kb;
     s.disk_space_avail = c.start_avail;

@@ -317,6 +317,7 @@ TEST_F(Manifest, ExaminationCountsTheInstalledFilesTheReleaseDrops) {
                            "DIR Windows/Res/\nFILE 0 2 2 0 0 GONE win.txt\n";  // another platform
   ASSERT_EQ(read(body), dir_read) << in.manifest_problem;
   EXPECT_FLOAT_EQ(stg.disk_req, 0);
+  EXPECT_EQ(stg.fetch_req, 0);
   EXPECT_EQ(stg.delete_req, 3);
 
   // The decisions delete as many when the user lets the changed one go.
@@ -330,6 +331,14 @@ TEST_F(Manifest, ExaminationCountsTheInstalledFilesTheReleaseDrops) {
   run_command("rm '" + d + "Res/old1.txt' '" + d + "Res/old2.txt' '" + d + "Res/mine.txt'");
   ASSERT_EQ(read(body), dir_read) << in.manifest_problem;
   EXPECT_EQ(stg.delete_req, 0);
+
+  // An empty file still to fetch asks for no room but is work all the same.
+  ASSERT_EQ(read(kHeader + "DIR All/Res/\nFILE 0 0 1 0 0 " + testing_support::md5sum_of("") +
+                 " empty.txt\n"),
+            dir_read)
+      << in.manifest_problem;
+  EXPECT_FLOAT_EQ(stg.disk_req, 0);
+  EXPECT_EQ(stg.fetch_req, 1);
 }
 
 TEST_F(Manifest, ExaminationOnTheWorkersGivesTheSameResultsInOrder) {
