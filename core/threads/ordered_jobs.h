@@ -96,10 +96,16 @@ class THREAD_ordered_jobs {
   };
 
   // What run() throws is the job's failure, not the worker's: an exception
-  // that left the call would end the worker's thread without a reply.
-  static void run_job(Job& job) {
+  // that left the call would end the worker's thread without a reply. The
+  // forced unwind of a thread that ends inside run() is not an exception of
+  // the job's: swallowing it aborts the process, so it goes on to run_entry.
+  // glibc's forced unwind carries no exception object, which the sanitizer's
+  // null-reference check would take for a fault in the rethrow clauses.
+  __attribute__((no_sanitize("null"))) static void run_job(Job& job) {
     try {
       job.run();
+    } catch (abi::__forced_unwind&) {
+      throw;
     } catch (std::exception& x) {
       failed(job, x.what());
     } catch (...) {
@@ -121,7 +127,7 @@ class THREAD_ordered_jobs {
     if (e->ended_fd >= 0) (void)!write(e->ended_fd, &one, sizeof one);
   }
 
-  static void* run_entry(void* arg) {
+  __attribute__((no_sanitize("null"))) static void* run_entry(void* arg) {
     entry* e = static_cast<entry*>(arg);
     try {
       run_job(*e->job);
@@ -150,10 +156,15 @@ class THREAD_ordered_jobs {
       if (timeout_ms == 0) return false;
       UTL_sleep(kWaitStepMs);
     }
-    // A call whose thread ended, or one of a pool already shut down (whose
-    // workers ran every call queued before they stopped), is let go: neither
-    // can hand its record back.
-    if (e.call_lost.load(std::memory_order_acquire) || !THREAD_is_inited()) {
+    // A call whose thread ended never replies: its record is taken back
+    // here. One of a pool already shut down (whose workers ran every call
+    // queued before they stopped) is let go: no pool takes its record.
+    if (!THREAD_is_inited()) {
+      e.call = nullptr;
+      return e.reaped = true;
+    }
+    if (e.call_lost.load(std::memory_order_acquire)) {
+      THREAD_recycle_lost_call(e.call);
       e.call = nullptr;
       return e.reaped = true;
     }
