@@ -93,6 +93,8 @@ class THREAD_ordered_jobs {
     int ended_fd = -1;
     // The worker's thread ended inside run(): its call never returns.
     std::atomic<bool> call_lost{false};
+    // Set once ended() has no more use for the entry or the descriptor.
+    std::atomic<bool> signalled{false};
   };
 
   // What run() throws is the job's failure, not the worker's: an exception
@@ -121,10 +123,12 @@ class THREAD_ordered_jobs {
 
   static void ended(entry* e) {
     e->done.store(true, std::memory_order_release);
-    // The entry outlives this write: it is only freed once its call has
-    // returned or is known lost (reap).
+    // The entry and the descriptor outlive this write: the entry is only
+    // freed once its call has returned, or, for a lost call, once it is
+    // signalled.
     const uint64_t one = 1;
     if (e->ended_fd >= 0) (void)!write(e->ended_fd, &one, sizeof one);
+    e->signalled.store(true, std::memory_order_release);
   }
 
   __attribute__((no_sanitize("null"))) static void* run_entry(void* arg) {
@@ -164,6 +168,11 @@ class THREAD_ordered_jobs {
       return e.reaped = true;
     }
     if (e.call_lost.load(std::memory_order_acquire)) {
+      // Signalled within moments of the flag.
+      while (!e.signalled.load(std::memory_order_acquire)) {
+        if (timeout_ms == 0) return false;
+        UTL_sleep(kWaitStepMs);
+      }
       THREAD_recycle_lost_call(e.call);
       e.call = nullptr;
       return e.reaped = true;
