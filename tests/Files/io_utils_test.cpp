@@ -210,7 +210,9 @@ TEST_F(IoUtilsTest, RenameWhereNoReplaceIsRefusedChecksTheNameFirst) {
     const std::string r = dir + "r/";
     write_file(r + "old/inside", "inside");
     if (std::string(c.taken) == "file") write_file(r + "new", "taken");
-    if (std::string(c.taken) == "folder/") ASSERT_EQ(mkdir((r + "new").c_str(), 0755), 0);
+    if (std::string(c.taken) == "folder/") {
+      ASSERT_EQ(mkdir((r + "new").c_str(), 0755), 0);
+    }
     const std::string before = testing_support::run_command(tree);
     rename_check how = rename_check(-1);
     EXPECT_EQ(rename_file(r, "old", "new", &how), c.result);
