@@ -172,13 +172,31 @@ int delete_file(const std::string& path) {
 #define RENAME_NOREPLACE (1 << 0)
 #endif
 
-int rename_file(const std::string& folder, const std::string& old_name,
-                const std::string& new_name) {
+// Asked of the kernel directly: older C libraries lack the call.
+int io_utils_state::system_rename_noreplace(const char* from, const char* to) {
+  return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+}
+
+int rename_file(const std::string& folder, const std::string& old_name, const std::string& new_name,
+                rename_check* how) {
   std::string from = folder + old_name, to = folder + new_name;
-  // Asked of the kernel directly: older C libraries lack the call, and
-  // rename(2) would put a folder over an empty one of the new name.
-  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+  if (how) *how = rename_checked_by_system;
+  // rename(2) alone would put a folder over an empty one of the new name.
+  if (g_io_utils.rename_noreplace(from.c_str(), to.c_str()) == 0) return 0;
+  // Some network and FUSE file systems refuse the flag (EINVAL), and kernels
+  // before 3.15 lack the call. There the name is checked free first: what
+  // another process puts there between the check and the rename can still
+  // be replaced, a small window accepted so that such a folder can be
+  // renamed at all.
+  if (errno != EINVAL && errno != ENOSYS) return FAIL_ERRNO();
+  if (how) *how = rename_checked_first;
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
     return FAIL_ERRNO();
+  }
+  if (errno != ENOENT) return FAIL_ERRNO();
+  if (rename(from.c_str(), to.c_str()) != 0) return FAIL_ERRNO();
   return 0;
 }
 

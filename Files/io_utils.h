@@ -27,6 +27,11 @@ struct HFSUniStr255 {
 struct io_utils_state {
   std::string err_file;
   int err_line = -1;
+  // renameat2(from, to, RENAME_NOREPLACE): 0, or -1 with errno. A test puts
+  // another here to stand for a file system that refuses it.
+  int (*rename_noreplace)(const char* from, const char* to) = system_rename_noreplace;
+
+  static int system_rename_noreplace(const char* from, const char* to);
 };
 extern thread_local io_utils_state g_io_utils;
 extern thread_local std::string& sErrFile;  // g_io_utils.err_file
@@ -56,10 +61,15 @@ int file_exists(const std::string& path);
 int dir_exists(const std::string& path);
 int is_sim_link(const char* path, std::string* link_text);
 int delete_file(const std::string& path);
+// How rename_file kept what has the new name.
+enum rename_check {
+  rename_checked_by_system = 0,  // the system's rename that never replaces
+  rename_checked_first = 1,      // refused by the file system: the name was found free first
+};
 // Renames within one folder; never replaces what has the new name (EEXIST,
-// even for an empty folder).
-int rename_file(const std::string& folder, const std::string& old_name,
-                const std::string& new_name);
+// even for an empty folder). how, when given, says which way was taken.
+int rename_file(const std::string& folder, const std::string& old_name, const std::string& new_name,
+                rename_check* how = nullptr);
 int make_folder(const std::string& path);
 int show_del_err(int code);
 int show_make_dir_err(int code);

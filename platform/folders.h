@@ -16,10 +16,12 @@ enum system_folder_kind {
 int PLAT_system_folder(int kind, std::string& out);
 // The user's home folder ($HOME, else "/"), ending in "/".
 std::string PLAT_home_folder();
-// What the folders keep for the run: the private temporary folder, once made.
-// reset() removes it with everything in it.
+// What the folders keep for the run: the private temporary folder, once made,
+// and the lock the run holds on the file in it that tells a later run this
+// one still lives. reset() removes the folder with everything in it.
 struct folders_state {
   std::string temp_folder;
+  int temp_lock_fd = -1;
 
   void reset();
 };

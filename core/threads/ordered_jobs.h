@@ -93,13 +93,21 @@ class THREAD_ordered_jobs {
     int ended_fd = -1;
     // The worker's thread ended inside run(): its call never returns.
     std::atomic<bool> call_lost{false};
+    // Set once ended() has no more use for the entry or the descriptor.
+    std::atomic<bool> signalled{false};
   };
 
   // What run() throws is the job's failure, not the worker's: an exception
-  // that left the call would end the worker's thread without a reply.
-  static void run_job(Job& job) {
+  // that left the call would end the worker's thread without a reply. The
+  // forced unwind of a thread that ends inside run() is not an exception of
+  // the job's: swallowing it aborts the process, so it goes on to run_entry.
+  // glibc's forced unwind carries no exception object, which the sanitizer's
+  // null-reference check would take for a fault in the rethrow clauses.
+  __attribute__((no_sanitize("null"))) static void run_job(Job& job) {
     try {
       job.run();
+    } catch (abi::__forced_unwind&) {
+      throw;
     } catch (std::exception& x) {
       failed(job, x.what());
     } catch (...) {
@@ -115,13 +123,15 @@ class THREAD_ordered_jobs {
 
   static void ended(entry* e) {
     e->done.store(true, std::memory_order_release);
-    // The entry outlives this write: it is only freed once its call has
-    // returned or is known lost (reap).
+    // The entry and the descriptor outlive this write: the entry is only
+    // freed once its call has returned, or, for a lost call, once it is
+    // signalled.
     const uint64_t one = 1;
     if (e->ended_fd >= 0) (void)!write(e->ended_fd, &one, sizeof one);
+    e->signalled.store(true, std::memory_order_release);
   }
 
-  static void* run_entry(void* arg) {
+  __attribute__((no_sanitize("null"))) static void* run_entry(void* arg) {
     entry* e = static_cast<entry*>(arg);
     try {
       run_job(*e->job);
@@ -150,10 +160,20 @@ class THREAD_ordered_jobs {
       if (timeout_ms == 0) return false;
       UTL_sleep(kWaitStepMs);
     }
-    // A call whose thread ended, or one of a pool already shut down (whose
-    // workers ran every call queued before they stopped), is let go: neither
-    // can hand its record back.
-    if (e.call_lost.load(std::memory_order_acquire) || !THREAD_is_inited()) {
+    // A call whose thread ended never replies: its record is taken back
+    // here. One of a pool already shut down (whose workers ran every call
+    // queued before they stopped) is let go: no pool takes its record.
+    if (!THREAD_is_inited()) {
+      e.call = nullptr;
+      return e.reaped = true;
+    }
+    if (e.call_lost.load(std::memory_order_acquire)) {
+      // Signalled within moments of the flag.
+      while (!e.signalled.load(std::memory_order_acquire)) {
+        if (timeout_ms == 0) return false;
+        UTL_sleep(kWaitStepMs);
+      }
+      THREAD_recycle_lost_call(e.call);
       e.call = nullptr;
       return e.reaped = true;
     }

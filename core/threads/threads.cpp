@@ -222,6 +222,12 @@ void* THREAD_cleanup(THREAD_call* call) {
   return result;
 }
 
+void THREAD_recycle_lost_call(THREAD_call* call) {
+  UTL_scoped_lock hold(&free_calls_lock);
+  call->next = free_calls;
+  free_calls = call;
+}
+
 void THREAD_finish_calls(std::vector<THREAD_call*>* calls) {
   for (THREAD_call* call : *calls) {
     THREAD_is_done(call, -1);

@@ -33,6 +33,10 @@ THREAD_call* THREAD_run_async(void* (*fn)(void*), void* arg);
 int THREAD_is_done(THREAD_call* call, int timeout_ms);
 // Returns a done call's result and recycles the record.
 void* THREAD_cleanup(THREAD_call* call);
+// Recycles the record of a call whose worker's thread ended inside it (a
+// fatal alert there): it never replies, and that worker never touches it
+// again.
+void THREAD_recycle_lost_call(THREAD_call* call);
 // Waits for every call, recycles each record (their results unread) and
 // empties the list.
 void THREAD_finish_calls(std::vector<THREAD_call*>* calls);

@@ -816,7 +816,12 @@ void rename_installation(install_state& in) {
   if (leaf.empty() || leaf == in.install_name) return;
   // Whatever has the name already stays, and the installation keeps its
   // folder.
-  const int r = rename_file(parent, leaf, in.install_name);
+  rename_check how = rename_checked_by_system;
+  const int r = rename_file(parent, leaf, in.install_name, &how);
+  if (how == rename_checked_first)
+    xer << "Renaming the installation to \"" << in.install_name
+        << "\": the file system refuses a rename that never replaces, so the name was checked "
+           "free first.\n";
   if (r == 0)
     in.dest_dir_path = parent + in.install_name + "/";
   else

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +38,18 @@ class IoUtilsTest : public testing_support::TempFolderTest {
     ASSERT_EQ(symlink("real", (dir + "to_real").c_str()), 0);
     ASSERT_EQ(symlink("missing.txt", (dir + "dangling").c_str()), 0);
   }
+  void TearDown() override {
+    io_utils_reset();
+    TempFolderTest::TearDown();
+  }
 };
+
+// What the stand-in for the system's rename that never replaces answers.
+int g_rename_refusal = 0;
+int refuse_rename(const char*, const char*) {
+  errno = g_rename_refusal;
+  return -1;
+}
 
 TEST_F(IoUtilsTest, ExistenceTests) {
   struct Case {
@@ -172,6 +184,45 @@ TEST_F(IoUtilsTest, RenameNeverReplaces) {
     EXPECT_EQ(
         testing_support::run_command("cd '" + r + "' && find . -printf '%p %y %s %l\\n' | sort"),
         before);
+  }
+}
+
+// Where the file system refuses the rename that never replaces, the name is
+// checked free first; any other refusal is the rename's failure.
+TEST_F(IoUtilsTest, RenameWhereNoReplaceIsRefusedChecksTheNameFirst) {
+  g_io_utils.rename_noreplace = refuse_rename;
+  const std::string tree = "cd '" + dir + "r' && find . -printf '%p %y %s\\n' | sort";
+  struct {
+    int refusal;
+    const char* taken;  // what has the new name: nothing, "file" or "folder/"
+    int result;
+    rename_check how;
+  } cases[] = {{EINVAL, "", 0, rename_checked_first},
+               {EINVAL, "file", EEXIST, rename_checked_first},
+               {EINVAL, "folder/", EEXIST, rename_checked_first},
+               {ENOSYS, "", 0, rename_checked_first},
+               {EXDEV, "", EXDEV, rename_checked_by_system},
+               {EEXIST, "", EEXIST, rename_checked_by_system}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strerror(c.refusal)) + ", the name taken by \"" + c.taken + "\"");
+    g_rename_refusal = c.refusal;
+    testing_support::run_command("rm -rf '" + dir + "r' && mkdir -p '" + dir + "r/old'");
+    const std::string r = dir + "r/";
+    write_file(r + "old/inside", "inside");
+    if (std::string(c.taken) == "file") write_file(r + "new", "taken");
+    if (std::string(c.taken) == "folder/") {
+      ASSERT_EQ(mkdir((r + "new").c_str(), 0755), 0);
+    }
+    const std::string before = testing_support::run_command(tree);
+    rename_check how = rename_check(-1);
+    EXPECT_EQ(rename_file(r, "old", "new", &how), c.result);
+    EXPECT_EQ(how, c.how);
+    if (c.result == 0) {
+      EXPECT_EQ(testing_support::read_file(r + "new/inside"), "inside");
+      EXPECT_EQ(dir_exists(r + "old/"), 0);
+    } else {
+      EXPECT_EQ(testing_support::run_command(tree), before) << "something was replaced or moved";
+    }
   }
 }
 

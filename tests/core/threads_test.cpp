@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/alert.h"
+#include "core/exception.h"
 #include "core/globals.h"
 #include "core/threads/locks.h"
 #include "core/threads/ordered_jobs.h"
@@ -397,7 +399,7 @@ struct gated_job {
 // A job that throws (a standard exception or anything else), or meets the
 // other workers: each of n such jobs waits until all n run at once.
 struct throwing_job {
-  enum kind { plain, throws_standard, throws_other, meets };
+  enum kind { plain, throws_standard, throws_other, meets, ends_thread };
   kind what = plain;
   std::atomic<bool>* gate = nullptr;  // held until it opens, when given
   std::atomic<int>* met = nullptr;    // for `meets`
@@ -410,6 +412,7 @@ struct throwing_job {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (what == throws_standard) throw std::runtime_error("the disk is on fire");
     if (what == throws_other) throw 7;
+    if (what == ends_thread) MACIBM_alert(wind_main, "the worker gives up", "", "", "", t_exit);
     if (what == meets) {
       met->fetch_add(1);
       while (met->load() < meeting && std::chrono::steady_clock::now() < give_up)
@@ -420,6 +423,24 @@ struct throwing_job {
   }
   void failed(const std::string& what_failed) { failure = what_failed; }
 };
+
+using throwing_jobs = THREAD_ordered_jobs<throwing_job>;
+
+// Takes `count` jobs back within the deadline; the jobs are left (not waited
+// for) when one never comes back.
+std::vector<std::unique_ptr<throwing_job>> take_jobs(std::unique_ptr<throwing_jobs>& jobs,
+                                                     size_t count) {
+  std::vector<std::unique_ptr<throwing_job>> taken;
+  const auto deadline = clk::now() + std::chrono::seconds(20);
+  while (taken.size() < count && clk::now() < deadline) {
+    if (jobs->front_done())
+      taken.push_back(jobs->pop());
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (taken.size() < count) (void)jobs.release();
+  return taken;
+}
 
 bool readable(int fd, int ms) {
   pollfd p = {fd, POLLIN, 0};
@@ -518,27 +539,12 @@ TEST_F(ThreadLayer, TsanAJobThatThrowsComesBackWithItsFailureAndTheWorkerStays) 
   THREAD_make_workers();
   const int workers = THREAD_worker_count();
   ASSERT_GE(workers, 1);
-  using jobs_t = THREAD_ordered_jobs<throwing_job>;
-  // Takes every job back within the deadline; the jobs are left (not
-  // waited for) when one never comes back.
-  auto take_all = [](std::unique_ptr<jobs_t>& jobs, size_t count) {
-    std::vector<std::unique_ptr<throwing_job>> taken;
-    const auto deadline = clk::now() + std::chrono::seconds(20);
-    while (taken.size() < count && clk::now() < deadline) {
-      if (jobs->front_done())
-        taken.push_back(jobs->pop());
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (taken.size() < count) (void)jobs.release();
-    return taken;
-  };
   for (const bool throwers_last : {false, true}) {
     SCOPED_TRACE(throwers_last ? "the throwing jobs end last" : "as the workers go");
     std::atomic<bool> gate{!throwers_last};
     const throwing_job::kind kinds[] = {throwing_job::throws_standard, throwing_job::plain,
                                         throwing_job::throws_other, throwing_job::plain};
-    auto jobs = std::make_unique<jobs_t>();
+    auto jobs = std::make_unique<throwing_jobs>();
     const size_t count = 3 * size_t(workers) + 4;
     for (size_t i = 0; i < count; ++i) {
       auto job = std::make_unique<throwing_job>();
@@ -549,7 +555,7 @@ TEST_F(ThreadLayer, TsanAJobThatThrowsComesBackWithItsFailureAndTheWorkerStays) 
       jobs->submit(std::move(job), here);
     }
     gate = true;
-    std::vector<std::unique_ptr<throwing_job>> taken = take_all(jobs, count);
+    std::vector<std::unique_ptr<throwing_job>> taken = take_jobs(jobs, count);
     ASSERT_EQ(taken.size(), count) << "a job that threw never came back";
     for (size_t i = 0; i < count; ++i) {
       const throwing_job& job = *taken[i];
@@ -569,10 +575,56 @@ TEST_F(ThreadLayer, TsanAJobThatThrowsComesBackWithItsFailureAndTheWorkerStays) 
       job->meeting = workers;
       jobs->submit(std::move(job));
     }
-    taken = take_all(jobs, size_t(workers));
+    taken = take_jobs(jobs, size_t(workers));
     ASSERT_EQ(taken.size(), size_t(workers));
     for (const auto& job : taken) EXPECT_TRUE(job->ran_to_end) << "a worker was lost";
   }
   EXPECT_EQ(log().find("Caught an unhandled"), std::string::npos) << log();
+  THREAD_shutdown();
+}
+
+// A fatal alert on a worker ends its thread with a forced unwind, which must
+// reach the thread's entry: caught on the way, it aborts the process.
+TEST_F(ThreadLayer, TsanAJobWhoseThreadEndsComesBackInItsTurnWithThatFailure) {
+  THREAD_init();
+  THREAD_make_workers();
+  const int workers = THREAD_worker_count();
+  ASSERT_GE(workers, 2) << "the jobs after it need a worker that stays";
+  std::atomic<bool> gate{false};
+  auto jobs = std::make_unique<throwing_jobs>();
+  const size_t before = size_t(workers), after = 2 * size_t(workers) + 1;
+  for (size_t i = 0; i < before + 1 + after; ++i) {
+    auto job = std::make_unique<throwing_job>();
+    if (i == before) {
+      job->what = throwing_job::ends_thread;
+      job->gate = &gate;
+    }
+    jobs->submit(std::move(job), i == before + after);
+  }
+  // The main thread reports the alert's record, and ends the run, at its next
+  // look at a call; those before it are taken first.
+  std::vector<std::unique_ptr<throwing_job>> taken = take_jobs(jobs, before);
+  ASSERT_EQ(taken.size(), before);
+  gate = true;
+  std::vector<std::unique_ptr<throwing_job>> ended = take_jobs(jobs, 1);
+  ASSERT_EQ(ended.size(), 1u) << "the job whose thread ended never came back";
+  EXPECT_EQ(ended[0]->what, throwing_job::ends_thread);
+  EXPECT_FALSE(ended[0]->ran_to_end);
+  EXPECT_EQ(ended[0]->failure, "its worker's thread ended");
+  ASSERT_NE(quit_exce, nullptr);
+  void* record = UTL_message_queue_read(quit_exce, 0);
+  ASSERT_NE(record, nullptr) << "the fatal alert was not handed to the main thread";
+  EXPECT_EQ(static_cast<exce_class*>(record)->msg1, "the worker gives up");
+  delete static_cast<exce_class*>(record);
+
+  std::vector<std::unique_ptr<throwing_job>> rest = take_jobs(jobs, after);
+  ASSERT_EQ(rest.size(), after) << "the jobs after it never came back";
+  for (const auto* part : {&taken, &rest})
+    for (const auto& job : *part) {
+      EXPECT_EQ(job->what, throwing_job::plain);
+      EXPECT_TRUE(job->ran_to_end);
+      EXPECT_EQ(job->failure, "");
+    }
+  jobs.reset();
   THREAD_shutdown();
 }

@@ -5,7 +5,6 @@
 #include <SDL2/SDL.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
 #include <thread>
@@ -24,6 +23,12 @@
 using testing_support::read_file;
 
 namespace {
+
+// The frames the alert window draws after a click before Return comes: the
+// first takes the click in, the second is drawn with it handled.
+const int kFramesAfterTheClick = 2;
+int g_frames_before = 0;
+bool g_return_pushed = false;
 
 class Alert : public ::testing::Test {
  protected:
@@ -45,6 +50,7 @@ class Alert : public ::testing::Test {
     // open_window sets ogl_inited: with it, an alert waits in a window.
     g_startup.reset();
     g_alert.reset();
+    g_app_hooks.ready_fds = app_hooks{}.ready_fds;
     PLAT_video_quit();
     xer.close();
     testing_support::run_command("rm -rf '" + folder_ + "'");
@@ -67,6 +73,17 @@ class Alert : public ::testing::Test {
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_RETURN;
     SDL_PushEvent(&e);
+  }
+  // Asked before each frame's wait for events: Return comes, as a person
+  // would press it, once the window has drawn the frames after the click and
+  // is still open.
+  static int press_return_once_the_click_was_drawn(pollfd*, int) {
+    if (!g_return_pushed && mnw.cur_window == wind_alert &&
+        xtim.frame_count - g_frames_before >= kFramesAfterTheClick) {
+      g_return_pushed = true;
+      push_return();
+    }
+    return 0;
   }
   // A press at a point of window 995, in its logical units.
   static void push_click_995(float x, float y) {
@@ -138,17 +155,14 @@ TEST_F(Alert, ReturnOrAClickOnTheButtonDismissesTheWindow) {
 TEST_F(Alert, AClickBesideTheButtonLeavesTheWindowOpen) {
   open_window();
   push_click_995(20, 200);
-  const int frames_before = xtim.frame_count;
-  // Return comes only later, from another thread, as a person would press it:
-  // late enough for a few frames of ten ticks each on a loaded machine.
-  std::thread later([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    push_return();
-  });
+  g_frames_before = xtim.frame_count;
+  g_return_pushed = false;
+  g_app_hooks.ready_fds = press_return_once_the_click_was_drawn;
   MACIBM_alert(0, "Waits.", "", "", "", t_alert);
-  later.join();
+  g_app_hooks.ready_fds = app_hooks{}.ready_fds;
+  EXPECT_TRUE(g_return_pushed) << "the window closed before the frames after the click";
   EXPECT_EQ(mnw.cur_window, 0);
-  EXPECT_GE(xtim.frame_count - frames_before, 2);
+  EXPECT_GE(xtim.frame_count - g_frames_before, kFramesAfterTheClick);
 }
 
 TEST_F(Alert, FatalInTheWindowEndsAfterReturnWithStatusOne) {

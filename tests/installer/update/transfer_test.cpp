@@ -11,6 +11,7 @@
 //   [SECTION] Beside the user's own files
 //   [SECTION] Failing in the middle
 //   [SECTION] Without a network
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/io_utils.h"
 #include "installer/screen.h"
 #include "tests/installer/update/engine_test.h"
 
@@ -1194,36 +1196,64 @@ TEST_F(Engine, OnlyAProgramThisRunPlacedIsMadeRunnable) {
   EXPECT_EQ(mode_of(tool), 0644);
 }
 
+namespace {
+// A file system that refuses the rename that never replaces.
+int refuse_rename_noreplace(const char*, const char*) {
+  errno = EINVAL;
+  return -1;
+}
+}  // namespace
+
 // The folder's new name at the end of an install is taken already: what
-// has it stays, and the installation keeps its folder, saying why.
+// has it stays, and the installation keeps its folder, saying why. Where
+// the file system refuses the rename that never replaces, the name is
+// checked free first, and the log says so.
 TEST_F(Engine, TheInstallationsNewNameNeverReplacesWhatHasIt) {
   make_set({set_file("All/a.txt", "a"), set_file("Linux/prog", "p").with_mode(0755).on(3)});
   serve(0, "m1", "127.0.28.24");
-  for (const std::string& taken : {std::string("an empty folder"), std::string("a file")}) {
-    SCOPED_TRACE(taken);
-    in.dest_dir_path = dir + "root/Nimbrel/";
-    const std::string beside = dir + "root/Nimbrel 9";
-    run_command("rm -rf '" + dir + "root' && mkdir -p '" + in.dest_dir_path + "'");
-    if (taken == "a file")
-      write_file(beside, "mine");
-    else
-      mkdir(beside.c_str(), 0700);
-    auto what_is_beside = [&] {
-      return run_command("stat -c '%F %a %s' '" + beside + "' && cat '" + beside + "' 2>/dev/null");
-    };
-    const std::string before = what_is_beside();
-    stg.rename_folder = 1;
-    in.install_name = "Nimbrel 9";
-    in.this_install_has_exes = 0;
-    const size_t from = log().size();
-    install();
-    EXPECT_EQ(in.next.all_done, 1);
-    EXPECT_EQ(in.dest_dir_path, dir + "root/Nimbrel/");
-    expect_tree(in.dest_dir_path);
-    EXPECT_EQ(what_is_beside(), before);
-    EXPECT_NE(log().find("Not renaming the installation to \"Nimbrel 9\": ", from),
-              std::string::npos);
-  }
+  struct io_utils_back {
+    ~io_utils_back() { io_utils_reset(); }
+  } back;
+  const std::string checked_first =
+      "Renaming the installation to \"Nimbrel 9\": the file system refuses a rename that "
+      "never replaces, so the name was checked free first.\n";
+  for (const bool refused : {false, true})
+    for (const std::string& taken :
+         {std::string("an empty folder"), std::string("a file"), std::string("nothing")}) {
+      SCOPED_TRACE(taken + (refused ? ", no-replace refused" : ""));
+      g_io_utils.rename_noreplace =
+          refused ? refuse_rename_noreplace : io_utils_state().rename_noreplace;
+      in.dest_dir_path = dir + "root/Nimbrel/";
+      const std::string beside = dir + "root/Nimbrel 9";
+      run_command("rm -rf '" + dir + "root' && mkdir -p '" + in.dest_dir_path + "'");
+      if (taken == "a file")
+        write_file(beside, "mine");
+      else if (taken == "an empty folder")
+        mkdir(beside.c_str(), 0700);
+      auto what_is_beside = [&] {
+        return run_command("stat -c '%F %a %s' '" + beside + "' && cat '" + beside +
+                           "' 2>/dev/null");
+      };
+      const std::string before = what_is_beside();
+      stg.rename_folder = 1;
+      in.install_name = "Nimbrel 9";
+      in.this_install_has_exes = 0;
+      const size_t from = log().size();
+      install();
+      EXPECT_EQ(in.next.all_done, 1);
+      EXPECT_EQ(log().find(checked_first, from) != std::string::npos, refused) << log();
+      if (taken == "nothing") {
+        EXPECT_EQ(in.dest_dir_path, dir + "root/Nimbrel 9/");
+        expect_tree(in.dest_dir_path);
+        EXPECT_EQ(run_command("ls '" + dir + "root'"), "Nimbrel 9\n");
+        continue;
+      }
+      EXPECT_EQ(in.dest_dir_path, dir + "root/Nimbrel/");
+      expect_tree(in.dest_dir_path);
+      EXPECT_EQ(what_is_beside(), before);
+      EXPECT_NE(log().find("Not renaming the installation to \"Nimbrel 9\": ", from),
+                std::string::npos);
+    }
 }
 
 // [SECTION] Failing in the middle
