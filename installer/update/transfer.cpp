@@ -814,6 +814,14 @@ void rename_installation(install_state& in) {
   if (slash == std::string::npos) return;
   const std::string parent = folder.substr(0, slash + 1), leaf = folder.substr(slash + 1);
   if (leaf.empty() || leaf == in.install_name) return;
+  // A destination chosen through a link of the user's: the link is theirs,
+  // and renaming it would leave the folder it leads to as it was.
+  struct stat st;
+  if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    xer << "Not renaming the installation to \"" << in.install_name << "\": " << folder
+        << " is a link, which keeps its name.\n";
+    return;
+  }
   // Whatever has the name already stays, and the installation keeps its
   // folder.
   rename_check how = rename_checked_by_system;

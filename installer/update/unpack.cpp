@@ -587,8 +587,35 @@ int reach_folder(const install_state& in, const unpack_target& t, in_the_way* wa
   return 0;
 }
 
+// The link on the way to rel's folder through which the way leaves the
+// destination (or loops): the last link met before the step that fails, or
+// the folder itself; "" when the way holds none.
+std::string link_on_the_way_out(const install_state& in, const std::string& rel) {
+  std::string link;
+  for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
+    const std::string folder = rel.substr(0, slash);
+    struct stat st;
+    const int r = beneath_lstat(dest_root(in), folder, walk_links_inside, &st);
+    if (r == EXDEV || r == ELOOP) break;
+    if (r != 0) return "";
+    if (S_ISLNK(st.st_mode)) link = folder;
+  }
+  return link;
+}
+
 void make_room(unpack_job& job, const unpack_target& t) {
   job.code = reach_folder(*job.in, t, &job.way);
+  if ((job.code == EXDEV || job.code == ELOOP) && t.under_dest) {
+    // A link the manifest does not want, standing where it wants a folder,
+    // is the user's: in the way like any file of theirs, not a fault of
+    // access.
+    const std::string link = link_on_the_way_out(*job.in, t.rel);
+    const place_record* p = link.empty() ? nullptr : place_at(*job.in, link);
+    if (!link.empty() && !(p && p->line >= 0)) {
+      job.way.path = job.in->dest_dir_path + link;
+      job.way.users.push_back(link);
+    }
+  }
   if (!job.way.users.empty()) {
     job.problem = "something of the user's is in the way";
   } else if (job.code == EXDEV || job.code == ELOOP) {
@@ -748,6 +775,7 @@ void make_runnable(unpack_job& job, const unpack_target& t) {
 // the job's turn; a file's size and MD5, beside the other jobs.
 void unpack_and_place(unpack_job& job, unpack_target t) {
   if (!make_scratch(job, &t)) return;
+  job.expanded = true;
   if (unpack_to_scratch(job, t)) {
     struct stat st;
     const bool link = lstat((t.scratch + t.leaf).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -872,10 +900,14 @@ unpack_result report_problem(install_state& in, const unpack_job& job) {
 unpack_result unpack_report(install_state& in, const unpack_job& job) {
   xer << job.log.str();
   const unpack_result result = job.problem.empty() ? unpack_done : report_problem(in, job);
+  // Only what was done: a file stopped before its unpacking, or not put in
+  // place, and an archive kept for a question say nothing of either.
   if (job.log_actions) {
-    xer << "EXPANDING file " << job.destination << ", with result=" << job.code << ".\n";
-    xer << "CHMODING  file " << job.destination << ", with result=" << job.chmod_result << ".\n";
-    if (!job.keep_archive)
+    if (job.expanded)
+      xer << "EXPANDING file " << job.destination << ", with result=" << job.code << ".\n";
+    if (job.placed != kNothingThere)
+      xer << "CHMODING  file " << job.destination << ", with result=" << job.chmod_result << ".\n";
+    if (!job.keep_archive && (!job.changed || !job.thrown.empty()))
       xer << "DELETING  file " << job.archive << ", with result=" << job.delete_result << ".\n";
   }
   return result;

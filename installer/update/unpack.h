@@ -84,6 +84,7 @@ struct unpack_job {
   in_the_way way;       // what of the user's stood in the way
   int chmod_result = 0, delete_result = 0;
   bool changed = false;                  // the place did not hold what was judged
+  bool expanded = false;                 // its unpacking was begun
   place_copy found;                      // what stood at the place
   file_identity placed = kNothingThere;  // the file as put in place
   std::string thrown;                    // what run() threw, when it did

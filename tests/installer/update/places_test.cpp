@@ -22,7 +22,7 @@
 #include "tests/installer/update/engine_test.h"
 
 // Loopback addresses (each case runs as its own process, beside the rest of
-// the suite): 127.0.31.1-.9.
+// the suite): 127.0.31.1-.10.
 namespace {
 
 // [SECTION] The fixture
@@ -394,6 +394,40 @@ TEST_F(Places, TheEndsCheckOfLinksNeverRemovesTheUsersLink) {
       EXPECT_EQ(log().find("Removing the link", log_from), std::string::npos);
       EXPECT_EQ(in.next.all_done, 0);
     }
+}
+
+// A link of the user's that leads out of the installation stands where the
+// release adds a folder: it is something of theirs in the way, as the one
+// alert says, and it stays, with what it leads to. The action log says only
+// what was done: nothing was unpacked or made runnable there.
+TEST_F(Places, AUsersLinkWhereTheReleaseAddsAFolderIsInTheWay) {
+  serve(0, "m1", "127.0.31.10");
+  const std::string outside = dir + "root/outside";
+  for (int source : kEverySource) {
+    SCOPED_TRACE(source_name(source));
+    use_source(source);
+    ASSERT_NO_FATAL_FAILURE(release(
+        {set_file("All/Resources/a.txt", "a"), set_file("All/Resources/newfold/x.txt", "x")},
+        true));
+    run_command("rm -rf '" + outside + "' && mkdir -p '" + outside + "' '" + dest + "Resources'");
+    ASSERT_EQ(symlink(outside.c_str(), (dest + "Resources/newfold").c_str()), 0);
+    const size_t from = log().size();
+    run();
+    const std::string said = log().substr(from);
+    EXPECT_NE(said.find("The installer cannot put a new file in place: something of yours is in "
+                        "the way.\nIn the way: " +
+                        dest + "Resources/newfold\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("The installer cannot extract a file."), std::string::npos) << said;
+    EXPECT_EQ(said.find("file " + dest + "Resources/newfold/x.txt"), std::string::npos) << said;
+    char text[4096];
+    const ssize_t n = readlink((dest + "Resources/newfold").c_str(), text, sizeof text);
+    EXPECT_EQ(n >= 0 ? std::string(text, size_t(n)) : "(no link)", outside);
+    EXPECT_EQ(run_command("ls -A '" + outside + "'"), "");
+    EXPECT_EQ(in.next.all_done, 0);
+    expect_nothing_left();
+  }
 }
 
 // [SECTION] Runs stopped and run again

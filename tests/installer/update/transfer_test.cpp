@@ -30,7 +30,7 @@
 // renames, .31-.36 releases that change the tree's shape and what a run places, .171 a mirror that
 // comes back, .172-.173 nothing listening, .174-.175 streams apart, .176 a server in trouble;
 // 127.0.23.1-.2 two installs side by side; 127.0.28.1-.6 failing in the middle of an install,
-// .21-.24 beside the user's own files.
+// .21-.25 beside the user's own files.
 namespace {
 
 // [SECTION] Installs and updates
@@ -1254,6 +1254,29 @@ TEST_F(Engine, TheInstallationsNewNameNeverReplacesWhatHasIt) {
       EXPECT_NE(log().find("Not renaming the installation to \"Nimbrel 9\": ", from),
                 std::string::npos);
     }
+}
+
+// A destination given as a link to the folder: the link is the user's and
+// keeps its name, and so does the folder it leads to.
+TEST_F(Engine, AnInstallationReachedThroughALinkIsNotRenamed) {
+  make_set({set_file("All/a.txt", "a"), set_file("Linux/prog", "p").with_mode(0755).on(3)});
+  serve(0, "m1", "127.0.28.25");
+  run_command("rm -rf '" + dir + "root' && mkdir -p '" + dir + "root/real' && ln -s real '" + dir +
+              "root/Nimbrel'");
+  in.dest_dir_path = dir + "root/Nimbrel/";
+  stg.rename_folder = 1;
+  in.install_name = "Nimbrel 9";
+  const size_t from = log().size();
+  install();
+  EXPECT_EQ(in.next.all_done, 1);
+  EXPECT_EQ(in.dest_dir_path, dir + "root/Nimbrel/");
+  EXPECT_EQ(run_command("cd '" + dir + "root' && ls && readlink Nimbrel"), "Nimbrel\nreal\nreal\n");
+  expect_tree(dir + "root/real/");
+  EXPECT_NE(log().find("Not renaming the installation to \"Nimbrel 9\": " + dir +
+                           "root/Nimbrel is a link, which keeps its name.\n",
+                       from),
+            std::string::npos)
+      << log().substr(from);
 }
 
 // [SECTION] Failing in the middle
