@@ -3,8 +3,10 @@
 // the folder dialog.
 #include "installer/start.h"
 
+#include <cstring>
 #include <vector>
 
+#include "core/alert.h"
 #include "core/globals.h"
 #include "core/prefs.h"
 #include "Files/folder_list.h"
@@ -145,10 +147,25 @@ void APP_start_run(int argc, const char** argv) {
   static const char* const labels[5] = {
       "os_dir_this_app\t\t=", "os_dir_desktop\t\t=", "os_dir_default_apps\t=", "os_dir_temp\t\t\t=",
       "os_dir_prefs\t\t\t="};
+  int temp_error = 0;
   for (int which = os_dir_this_app; which <= os_dir_prefs; ++which) {
     std::string folder;
-    get_OS_abs_path(which, folder);
+    const int err = get_OS_abs_path(which, folder);
+    if (which == os_dir_temp) {
+      temp_error = err;
+      temp_path = folder;
+    }
     xer << labels[which] << folder << (which == os_dir_prefs ? "\n\n" : "\n");
+  }
+  // Without one the downloads and the manifest would land wherever the run
+  // stands, the program's own folder, and stay there.
+  if (temp_error) {
+    const std::string folder = "Folder: " + g_folders.temp_fallback;
+    const std::string error = std::string("Error: ") + strerror(temp_error);
+    MACIBM_alert(wind_startup,
+                 "I could not make a temporary folder for the installer, so it cannot run.",
+                 folder.c_str(), error.c_str(),
+                 "Make sure that folder exists and that you can write to it.", t_exit);
   }
 
   // The home folder, not the root the applications folder would give: a
@@ -157,7 +174,6 @@ void APP_start_run(int argc, const char** argv) {
   dest_dir_path = default_dest;
   xer << "dest_dir_path=" << dest_dir_path << "\n";
 
-  get_OS_abs_path(os_dir_temp, temp_path);
   install_name = "Not Yet Scanned";
   set_stg_defaults();
   APP_register_prefs();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/globals.h"
@@ -134,6 +135,20 @@ void sweep_ended_runs(const std::string& parent, const std::string& own) {
   closedir(d);
 }
 
+// The run's private folder in parent (ending in "/"): 0, or the errno that
+// stopped it. A private folder: fixed names in a shared /tmp would let
+// another user plant links where we write.
+int make_temp_folder(const std::string& parent) {
+  std::string templ = parent + kTempStem + "XXXXXX";
+  if (!mkdtemp(&templ[0])) return errno;
+  g_folders.temp_folder = with_slash(templ);
+  g_folders.temp_lock_fd = lock_temp_folder(templ);
+  // A run killed mid-install leaves its folder, partial downloads and all:
+  // the next one clears it.
+  sweep_ended_runs(parent, templ.substr(parent.size()));
+  return 0;
+}
+
 }  // namespace
 
 // [SECTION] The folders
@@ -151,17 +166,24 @@ int PLAT_system_folder(int kind, std::string& out) {
       return 0;
     case folder_temp: {
       if (g_folders.temp_folder.empty()) {
-        // A private folder: fixed names in a shared /tmp would let another
-        // user plant links where we write.
+        // A relative TMPDIR would resolve from the program's own folder
+        // (the start-up moves there), so the run's files would land beside
+        // the program: like one the folder cannot be made in, it is passed
+        // over.
         const char* tmp = getenv("TMPDIR");
-        const std::string parent = with_slash(tmp && *tmp ? tmp : "/tmp");
-        std::string templ = parent + kTempStem + "XXXXXX";
-        if (!mkdtemp(&templ[0])) return errno;
-        g_folders.temp_folder = with_slash(templ);
-        g_folders.temp_lock_fd = lock_temp_folder(templ);
-        // A run killed mid-install leaves its folder, partial downloads and
-        // all: the next one clears it.
-        sweep_ended_runs(parent, templ.substr(parent.size()));
+        int r = -1;  // none asked for
+        if (tmp && *tmp) {
+          r = tmp[0] == '/' ? make_temp_folder(with_slash(tmp)) : EINVAL;
+          if (r != 0)
+            xer << "Not making the temporary folder in TMPDIR=" << tmp << ": "
+                << (tmp[0] == '/' ? strerror(r) : "not an absolute path") << "; making it in "
+                << g_folders.temp_fallback << " instead.\n";
+        }
+        if (r != 0 && (r = make_temp_folder(with_slash(g_folders.temp_fallback))) != 0) {
+          xer << "No temporary folder could be made in " << g_folders.temp_fallback << ": "
+              << strerror(r) << ".\n";
+          return r;
+        }
       }
       out = g_folders.temp_folder;
       return 0;

@@ -12,7 +12,9 @@ enum system_folder_kind {
   folder_prefs = 4,         // the preferences ($XDG_CONFIG_HOME, made if missing)
 };
 
-// One of the system_folder_kinds. Returns 0 or an errno.
+// One of the system_folder_kinds. Returns 0 or an errno. The temporary
+// folder goes in TMPDIR when that is an absolute path where it can be made,
+// else in the fallback (the log says why); the errno is the fallback's.
 int PLAT_system_folder(int kind, std::string& out);
 // The user's home folder ($HOME, else "/"), ending in "/".
 std::string PLAT_home_folder();
@@ -22,6 +24,9 @@ std::string PLAT_home_folder();
 struct folders_state {
   std::string temp_folder;
   int temp_lock_fd = -1;
+  // Where the private temporary folder goes when TMPDIR gives none, ending
+  // in "/".
+  std::string temp_fallback = "/tmp/";
 
   void reset();
 };

@@ -20,6 +20,7 @@
 #include "installer/start.h"
 #include "installer/update/unpack.h"
 #include "platform/alert.h"
+#include "platform/folders.h"
 #include "platform/frame.h"
 #include "platform/shell.h"
 #include "platform/startup.h"
@@ -88,6 +89,26 @@ int scenario_fatal_clicked_on_label(int argc, const char** argv) {
   alarm(20);
   MACIBM_alert(wind_main, "Disk on fire.", "Second line.", "", "Fourth line.", t_exit);
   return 0;  // not reached
+}
+
+// No temporary folder to be had: TMPDIR is relative (it names a folder
+// beside the program, where the start-up stands) and the fallback is
+// missing. The fatal alert is answered with Return.
+int scenario_no_temp_folder(int argc, const char** argv) {
+  APP_register_hooks();
+  MACIBM_init(argc, argv);
+  char here[4096];
+  const std::string folder = std::string(getcwd(here, sizeof here) ? here : ".") + "/";
+  mkdir((folder + "reltmp").c_str(), 0700);
+  g_folders.temp_fallback = folder + "no-such-folder/";
+  SDL_Event key;
+  SDL_zero(key);
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&key);
+  APP_start_run(argc, argv);
+  MACIBM_finishup(1);
+  return 0;
 }
 
 // The workers' holding calls: kept where the leak check still finds them,
@@ -246,6 +267,21 @@ TEST(Startup, FatalAlertInTheWindowEndsWithStatusOneAfterReturn) {
   EXPECT_TRUE(std::regex_search(r.log, std::regex("\\([^\\n]*startup_test\\.cpp line \\d+\\)\\n")));
 }
 
+// Without a temporary folder the run would write its downloads beside the
+// program and leave them there: one fatal alert names the folder and the
+// system's cause instead.
+TEST(Startup, NoTemporaryFolderIsAFatalAlert) {
+  run_result r = run_scenario("no_temp_folder", "TMPDIR=reltmp");
+  EXPECT_EQ(r.status, 1) << r.log;
+  EXPECT_NE(r.log.find("\nI could not make a temporary folder for the installer, so it cannot "
+                       "run.\nFolder: " +
+                       r.folder +
+                       "no-such-folder/\nError: No such file or directory\nMake sure that "
+                       "folder exists and that you can write to it.\n("),
+            std::string::npos)
+      << r.log;
+}
+
 // A blank button would be a sliver no click on its label could find: the
 // alert would wait until the scenario's alarm ends the run (status 142).
 TEST(Startup, AFatalAlertWithoutTheInstallersStartHasALabelledButton) {
@@ -288,6 +324,7 @@ int main(int argc, char** argv) {
     if (name == "fatal_in_window") return scenario_fatal_in_window(argc - 1, args);
     if (name == "fatal_clicked_on_label") return scenario_fatal_clicked_on_label(argc - 1, args);
     if (name == "fatal_with_jobs_out") return scenario_fatal_with_jobs_out(argc - 1, args);
+    if (name == "no_temp_folder") return scenario_no_temp_folder(argc - 1, args);
     return 99;
   }
   testing::InitGoogleTest(&argc, argv);

@@ -1,8 +1,9 @@
-// The run's private temporary folder, and the sweep that removes those of
-// runs that were killed, never a live run's nor anything else in the
-// temporary folder.
+// The run's private temporary folder, where it goes when TMPDIR is of no
+// use, and the sweep that removes those of runs that were killed, never a
+// live run's nor anything else in the temporary folder.
 #include "platform/folders.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -97,9 +98,13 @@ class TempFolders : public testing_support::TempFolderTest {
     tmp = dir + "tmp/";
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
     setenv("TMPDIR", tmp.c_str(), 1);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    cwd_ = here;
   }
   void TearDown() override {
     g_folders.reset();
+    EXPECT_EQ(chdir(cwd_.c_str()), 0);
     if (had_tmpdir_)
       setenv("TMPDIR", tmpdir_.c_str(), 1);
     else
@@ -108,9 +113,19 @@ class TempFolders : public testing_support::TempFolderTest {
   }
   std::string tmp;  // TMPDIR for the runs
 
+  // A relative TMPDIR that names a folder from where the test stands (in
+  // dir), as it would from the program's own folder.
+  std::string relative_tmpdir() {
+    const std::string name = "reltmp";
+    EXPECT_EQ(mkdir((dir + name).c_str(), 0700), 0);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    return name;
+  }
+
  private:
   bool had_tmpdir_ = false;
   std::string tmpdir_;
+  std::string cwd_;
 };
 
 // A killed run's folder goes, with its partial downloads, at the next run's
@@ -171,3 +186,60 @@ TEST_F(TempFolders, ANewRunRemovesTheFoldersOfKilledRunsOnly) {
   EXPECT_EQ(run_command("cd '" + tmp + "' && ls -A | grep -c ."), "5\n")
       << run_command("ls -A '" + tmp + "'");
 }
+
+namespace {
+
+// A TMPDIR the run's folder cannot go in is passed over for /tmp, and the
+// log says why: a relative one (it would resolve from wherever the program
+// stands, its own folder), one that does not exist, and one on a read-only
+// disk (which stops root too). Nothing is made in it.
+TEST_F(TempFolders, AnUnusableTmpdirIsPassedOverForTmp) {
+  struct tmpdir_case {
+    std::string tmpdir;
+    std::string why;
+  };
+  std::vector<tmpdir_case> cases = {
+      {relative_tmpdir(), "not an absolute path"},
+      {dir + "missing", "No such file or directory"},
+  };
+  testing_support::small_disk disk(dir + "ro", "64k");
+  const bool read_only = disk.mounted() && disk.make_read_only();
+  if (read_only) cases.push_back({dir + "ro", "Read-only file system"});
+  for (const tmpdir_case& c : cases) {
+    SCOPED_TRACE(c.tmpdir);
+    g_folders.reset();
+    setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    const size_t from = log().size();
+    std::string own;
+    ASSERT_EQ(PLAT_system_folder(folder_temp, own), 0);
+    EXPECT_EQ(own.compare(0, 13, "/tmp/nimbrel-"), 0) << own;
+    EXPECT_TRUE(exists(own + ".nimbrel-run.lock"));
+    EXPECT_NE(log().find("Not making the temporary folder in TMPDIR=" + c.tmpdir + ": " + c.why +
+                             "; making it in /tmp/ instead.\n",
+                         from),
+              std::string::npos)
+        << log().substr(from);
+    g_folders.reset();
+    EXPECT_FALSE(exists(own));
+  }
+  EXPECT_EQ(run_command("find '" + dir + "reltmp' '" + dir + "ro' -mindepth 1 | wc -l"), "0\n");
+  EXPECT_FALSE(exists(dir + "missing"));
+  if (!read_only) GTEST_SKIP() << "the read-only disk: " << disk.why_not();
+}
+
+// With no folder to be had in the fallback either, the run has none: the
+// fallback's error comes back and the log says where and why.
+TEST_F(TempFolders, NoTemporaryFolderAtAllIsTheFallbacksError) {
+  setenv("TMPDIR", relative_tmpdir().c_str(), 1);
+  g_folders.temp_fallback = dir + "none/";
+  std::string own;
+  EXPECT_EQ(PLAT_system_folder(folder_temp, own), ENOENT) << own;
+  EXPECT_EQ(g_folders.temp_folder, "");
+  EXPECT_NE(log().find("No temporary folder could be made in " + dir +
+                       "none/: No such file or directory.\n"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(run_command("find '" + dir + "reltmp' -mindepth 1 | wc -l"), "0\n");
+}
+
+}  // namespace
