@@ -911,10 +911,20 @@ void install_prepare(install_state& in) {
 }
 
 void install_start(install_state& in) {
+  // Every folder of an existing installation stands already, so making them
+  // fails nothing on a disk that has become read-only: the record is the
+  // first file written there, before anything else is.
+  if (!in.stg.install_error) {
+    if (const int code = unpack_make_record(in)) {
+      xer << "Not installing to " << in.dest_dir_path
+          << ": no record of the run's scratch folders: " << error_str(code) << ".\n";
+      make_dir_error(in, in.dest_dir_path, code);
+    }
+  }
   if (in.stg.install_error) {
-    // The folders could not be made: nothing would land, so nothing is
-    // fetched, and the run ends as a failed one.
-    xer << "The install did not start: the destination's folders could not be made.\n";
+    // Nothing would land, so nothing is fetched, and the run ends as a
+    // failed one.
+    xer << "The install did not start: nothing can be written in the destination.\n";
     in.stg.install_phase = phase_ended;
     return;
   }

@@ -76,10 +76,11 @@ install_step_result install_frame_step(install_state& in, double seconds);
 void reset_streams(install_state& in);
 // INSTALL: the stream reset with the errors and all_done cleared.
 void install_prepare(install_state& in);
-// The decisions made and the folders made: the scratch folders an
-// interrupted run left go, and the install runs (phase_installing). When
-// making the folders failed the run ends there (phase_ended, install_error
-// kept) with nothing fetched.
+// The decisions made and the folders made: the run's record of its scratch
+// folders is made, the scratch folders an interrupted run left go, and the
+// install runs (phase_installing). When making the folders failed, or the
+// record cannot be written (the folders' alert, naming the destination),
+// the run ends there (phase_ended, install_error kept) with nothing fetched.
 void install_start(install_state& in);
 // The decisions cancelled: the install stays idle.
 void install_cancelled(install_state& in);

@@ -670,7 +670,7 @@ bool make_scratch(unpack_job& job, unpack_target* t) {
   // The run's record stands before any folder of its token does: wherever
   // the run is stopped from here on, the next one tells what it left.
   if (job.record && (job.code = job.record->make(dest_root(*job.in))) != 0) {
-    job.problem = "no record of the run's scratch folders";
+    job.problem = "no record of the run's scratch folders: " + error_str(job.code);
     return false;
   }
   const std::string first = job.scratch.substr(0, job.scratch.size() - 1);
@@ -912,6 +912,8 @@ unpack_result unpack_report(install_state& in, const unpack_job& job) {
   }
   return result;
 }
+
+int unpack_make_record(install_state& in) { return queue_of(in).record.make(dest_root(in)); }
 
 unpack_result extract_and_delete_file(install_state& in, const std::string& archive,
                                       const std::string& destination,

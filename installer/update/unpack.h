@@ -120,6 +120,13 @@ void unpack_discard_archive(const unpack_job& job);
 // never taken for one by its name.
 void unpack_sweep_leftovers(const install_state& in);
 
+// The run's record of its scratch folders, made now rather than by the
+// first job: it is the install's first write beneath the destination, so an
+// installation whose folders all stand already still learns at the start
+// when nothing can be written there. 0, or the errno that stopped it (the
+// same each time); it goes with the queue.
+int unpack_make_record(install_state& in);
+
 // The whole of it here and now: the job run on this thread and reported.
 // file: the manifest's index (-1 none), whose place's examined copy may be
 // replaced; accept: what else the user agreed to replace; *found (when

@@ -29,7 +29,7 @@
 // .4-.5 a mirror that dies, .6 the full disk, .7 the hostile mirror, .8 retries that run out, .9
 // renames, .31-.36 releases that change the tree's shape and what a run places, .171 a mirror that
 // comes back, .172-.173 nothing listening, .174-.175 streams apart, .176 a server in trouble;
-// 127.0.23.1-.2 two installs side by side; 127.0.28.1-.6 failing in the middle of an install,
+// 127.0.23.1-.2 two installs side by side; 127.0.28.1-.7 failing in the middle of an install,
 // .21-.25 beside the user's own files.
 namespace {
 
@@ -1535,6 +1535,69 @@ TEST_F(Failing, AnUnwritableDestinationIsOneAlertAndNothingIsFetched) {
       << text;
   EXPECT_EQ(text.find("cannot extract"), std::string::npos) << text;
   EXPECT_EQ(read_file(dir + "m1/access.log"), "") << "nothing is fetched";
+  EXPECT_EQ(run_command("ls -A '" + in.temp_path + "'"), "");
+}
+
+// An installation on a disk that has since become read-only: every folder
+// of it is there, so making them fails nothing, yet the update must fail as
+// a fresh install there does: the one alert naming the destination and the
+// cause, nothing fetched, the install never started, nothing left in the
+// temporary folder.
+TEST_F(Failing, AnUpdateOnADiskMadeReadOnlyIsOneAlertAndNothingIsFetched) {
+  std::string why_not;
+  if (!small_disk("400k", &why_not)) GTEST_SKIP() << why_not;
+  const std::string dest = dir + "disk/Nimbrel/";
+  in.dest_dir_path = dest;
+  make_set({set_file("All/Aircraft/a.txt", "a"), set_file("All/b.txt", "b")});
+  serve(0, "m1", "127.0.28.7");
+  install();
+  ASSERT_EQ(stg.install_error, 0);
+  ASSERT_EQ(in.next.all_done, 1);
+  ASSERT_EQ(in.dest_dir_path, dest);
+  const std::string installed = run_command("cd '" + dest + "' && find . | sort");
+  if (!disk_->make_read_only()) GTEST_SKIP() << disk_->why_not();
+
+  run_command("rm -rf '" + dir + "m1/www/v1'");
+  make_set({set_file("All/Aircraft/a.txt", "a 2").after({"a"}),
+            set_file("All/b.txt", "b 2").after({"b"}), set_file("All/c.txt", "c")});
+  const std::string requested = read_file(dir + "m1/access.log");
+  const size_t from = log().size();
+  install();
+  const std::string text = log().substr(from);
+  EXPECT_EQ(stg.install_error, 1);
+  EXPECT_EQ(stg.install_phase, phase_ended);
+  EXPECT_EQ(in.next.all_done, 0);
+  EXPECT_EQ(alerts_shown(text), 1u) << text;
+  EXPECT_NE(
+      text.find("I am unable to install or update Nimbrel. An error occurred while creating "
+                "new folders. Make sure you are installing to a directory that you have "
+                "access to!\nError: The destination file system is read-only\nInstall Location: " +
+                dest + "\nInstall Path:" + dest + "\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("The install did not start"), std::string::npos) << text;
+  EXPECT_EQ(text.find("cannot extract"), std::string::npos) << text;
+  EXPECT_EQ(read_file(dir + "m1/access.log"), requested) << "nothing is fetched";
+  EXPECT_EQ(run_command("ls -A '" + in.temp_path + "'"), "");
+  EXPECT_EQ(run_command("cd '" + dest + "' && find . | sort"), installed);
+
+  // A job that meets the same (a record made by the first job, as one run
+  // by itself makes it) says the system's cause as well.
+  reset_streams(in);
+  const std::string archive = in.temp_path + "c.zip";
+  run_command("cp '" + dir + "m1/www/v1/All/c.txt.zip' '" + archive + "'");
+  file_version_struct want;
+  want.path = "All/c.txt";
+  want.ext_size = 1;
+  want.sig_want = testing_support::md5sum_of("c");
+  const size_t job_from = log().size();
+  EXPECT_EQ(extract_and_delete_file(in, archive, dest + "c.txt", want), unpack_failed);
+  EXPECT_NE(log().find("Not installing " + dest + "c.txt from " + archive +
+                           ": no record of the run's scratch folders: The destination file "
+                           "system is read-only.\n",
+                       job_from),
+            std::string::npos)
+      << log().substr(job_from);
   EXPECT_EQ(run_command("ls -A '" + in.temp_path + "'"), "");
 }
 
