@@ -554,10 +554,15 @@ TEST_F(Resumed, ARunThatEndsCompleteRenamesAsAnUninterruptedRunWould) {
   const set_file program2 =
       set_file("Linux/nimbrel", "program 2").after({"program 1"}).with_mode(0755).on(3);
   const std::vector<set_file> release1 = {program1, set_file("All/Old/x.txt", "x"),
-                                          set_file("All/a.txt", "a 1")};
+                                          set_file("All/a.txt", "a 1"),
+                                          set_file("All/b.txt", "b 1")};
   const set_file x_gone = set_file("All/Old/x.txt", "").after({"x"}).now_gone();
   const set_file a2 = set_file("All/a.txt", "a 2").after({"a 1"});
-  const std::vector<set_file> changed = {program2, x_gone, a2}, unchanged = {program1, x_gone, a2};
+  // Two small files beside the slow one, so that the held workers are let go
+  // with two jobs out, well before the slow file ends the run.
+  const set_file b2 = set_file("All/b.txt", "b 2").after({"b 1"});
+  const std::vector<set_file> changed = {program2, x_gone, a2, b2},
+                              unchanged = {program1, x_gone, a2, b2};
   const struct {
     const char* name;
     bool update;                       // over release 1, installed whole and named for it
