@@ -29,6 +29,7 @@ struct stg_block {
   float disk_req = 0.0f;  // kilobytes on disk
   int fetch_req = 0;      // files to fetch (an empty one adds nothing to the sizes)
   int delete_req = 0;     // installed files the release drops, still to be deleted
+  int tidy_req = 0;       // what a stopped run left for the end of a complete one
 };
 
 // Window ids (mnw.cur_window): 0 is the application's screen, every other id

@@ -120,7 +120,7 @@ void idle_lines(screen_state& s, screen_text out[3]) {
     out[1].text = "This may take a moment as I download the latest list of Nimbrel files...";
     return;
   }
-  if (stg.fetch_req == 0 && stg.delete_req == 0) {
+  if (stg.fetch_req == 0 && stg.delete_req == 0 && stg.tidy_req == 0) {
     out[0].text = "Your copy of Nimbrel is already the latest version.";
     out[1].text =
         "(Remember, the BETA installer only checks for the latest BETA version, and the FULL "
@@ -133,8 +133,8 @@ void idle_lines(screen_state& s, screen_text out[3]) {
   out[0].text =
       "You are about to install " + s.tot_disk_req_str + " of files to get " + install_name + ".";
   if (s.tot_disk_req == 0.0f) {
-    // Only files to delete, or empty ones to fetch: an update that needs no
-    // room.
+    // Only files to delete, empty ones to fetch, or what a stopped run left
+    // to finish: an update that needs no room.
     s.disk_space_avail = 1;
     out[2] = {"You may install at will.", colr_success};
   } else if (s.tot_disk_req > 0 && s.tot_availabl > 0) {

@@ -115,6 +115,7 @@ static void set_stg_defaults() {
   stg.disk_req = 0.0f;
   stg.fetch_req = 0;
   stg.delete_req = 0;
+  stg.tidy_req = 0;
 }
 
 namespace {

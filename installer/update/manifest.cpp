@@ -30,6 +30,7 @@
 #include "installer/update/decisions.h"
 #include "installer/update/hooks.h"
 #include "installer/update/install.h"
+#include "installer/update/transfer.h"
 
 // [SECTION] Hashing an installed copy
 
@@ -284,6 +285,7 @@ bool examine_slice(reading* r, uint64_t deadline) {
   r->in->stg.disk_req = r->disk_req;
   r->in->stg.fetch_req = r->fetch_req;
   r->in->stg.delete_req = pending_deletions(*r->in);
+  r->in->stg.tidy_req = pending_tidying(*r->in);
   if (r->has_exes) r->in->this_install_has_exes = 1;
   return true;
 }
@@ -300,6 +302,7 @@ dir_state_code begin_reading(install_state& in, const std::string& path, const s
   in.stg.disk_req = 0.0f;
   in.stg.fetch_req = 0;
   in.stg.delete_req = 0;
+  in.stg.tidy_req = 0;
   in.sim_info.clear();
   in.sim_info.shrink_to_fit();
   in.examined.clear();

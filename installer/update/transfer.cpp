@@ -635,28 +635,46 @@ std::set<std::string> folders_of_dropped_files(const install_state& in) {
 }
 
 // Beneath the destination, each ending in "/": the places a line of this
-// platform wants and every folder above one.
+// platform wants and every folder above one. Read off the manifest's lines
+// as places_build takes them, so that the examination, before any place is
+// recorded, finds the same folders as the end of the install.
 std::set<std::string> folders_still_wanted(const install_state& in) {
   std::set<std::string> wanted;
-  for (const place_record& p : in.places) {
-    if (p.line < 0) continue;
-    wanted.insert(p.rel + "/");
-    for (size_t slash = p.rel.find('/'); slash != std::string::npos;
-         slash = p.rel.find('/', slash + 1))
-      wanted.insert(p.rel.substr(0, slash + 1));
+  for (size_t i = 0; i < in.sim_info.size(); ++i) {
+    const file_version_struct& e = in.sim_info[i].back();
+    const int last = static_cast<int>(in.sim_info[i].size()) - 1;
+    std::string rel;
+    if (e.sig_want == "GONE" || !want_this_f(in, static_cast<int>(i), last, e.type) ||
+        !dest_rel(in, local_path_of(in, e), &rel))
+      continue;
+    wanted.insert(rel + "/");
+    for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+      wanted.insert(rel.substr(0, slash + 1));
   }
   return wanted;
+}
+
+// Whether the folder rel holds nothing but folders in `going`.
+bool holds_only(const std::string& root, const std::string& rel,
+                const std::set<std::string>& going) {
+  std::vector<std::string> entries;
+  if (beneath_list_tree(root, rel, walk_no_links, &entries) != 0) return false;
+  for (const std::string& entry : entries)
+    if (!going.count(entry)) return false;
+  return true;
 }
 
 // Emptied folders go, deepest first, so that a folder holding only emptied
 // folders goes after them; a folder with anything left in it stays (a name
 // starting with "." lists as empty but makes the removal fail), and so do the
 // fixed folders, a folder the manifest still wants, whatever is not a real
-// folder, and anything reached through a link.
-void clean_up(install_state& in, const std::set<std::string>& folders) {
-  if (folders.empty()) return;
+// folder, and anything reached through a link. With remove false nothing
+// goes: the count is of the folders that would, as the tree stands.
+int clean_up(const install_state& in, const std::set<std::string>& folders, bool remove) {
+  if (folders.empty()) return 0;
   const std::set<std::string> wanted = folders_still_wanted(in);
   const std::string root = dest_root(in);
+  std::set<std::string> going;
   std::vector<std::string> names;
   std::vector<int> kinds;
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
@@ -669,11 +687,17 @@ void clean_up(install_state& in, const std::set<std::string>& folders) {
     if (beneath_lstat(root, rel.substr(0, rel.size() - 1), walk_no_links, &st) != 0 ||
         !S_ISDIR(st.st_mode))
       continue;
+    if (!remove) {
+      if (holds_only(root, rel, going)) going.insert(rel);
+      continue;
+    }
     if (opensave_getitems(folder, list_every_kind, names, kinds) != 0) continue;
     int r = beneath_unlink(root, rel, walk_no_links);
+    if (r == 0) going.insert(rel);
     if (in.stg.log_actions)
       xer << "cleanup: DELETING  file " << folder << ", with result=" << r << ".\n";
   }
+  return static_cast<int>(going.size());
 }
 
 // Checked after the deletions and the clean-up, so that nothing they did
@@ -798,11 +822,12 @@ void note_rename_owed(const install_state& in) {
       << (code ? ": " + error_str(code) : std::string()) << ".\n";
 }
 
-void rename_installation(install_state& in) {
-  const bool owed = rename_owed(in);
-  // The note goes whatever comes of the rename, as a run that renames or
-  // fails to gives up the name for good.
-  if (owed) beneath_unlink(dest_root(in), kRenameOwed, walk_no_links);
+// Whether the note would have the run that ends complete rename the folder.
+bool rename_due(const install_state& in) {
+  return in.stg.rename_folder && installation_leaf(in) != in.install_name && rename_owed(in);
+}
+
+void rename_folder_for_release(install_state& in, bool owed) {
   if (!(in.this_install_has_exes || owed) || !in.stg.rename_folder) return;
   if (!usable_folder_name(in.install_name)) {
     xer << "Not renaming the installation: \"" << in.install_name << "\" is no folder name.\n";
@@ -837,6 +862,16 @@ void rename_installation(install_state& in) {
         << ".\n";
 }
 
+// The note goes whatever comes of the rename, as a run that renames or fails
+// to gives up the name for good; only once it has been tried, so that a run
+// killed before then leaves it for the next one. A renamed folder took the
+// note with it.
+void rename_installation(install_state& in) {
+  const bool owed = rename_owed(in);
+  rename_folder_for_release(in, owed);
+  if (owed) beneath_unlink(dest_root(in), kRenameOwed, walk_no_links);
+}
+
 }  // namespace
 
 int grab_files(install_state& in) {
@@ -867,7 +902,7 @@ int grab_files(install_state& in) {
     const std::set<std::string> dropped = folders_of_dropped_files(in);
     emptied.insert(dropped.begin(), dropped.end());
   }
-  clean_up(in, emptied);
+  clean_up(in, emptied, true);
   if (in.stg.install_error) return 1;
   remove_links_leading_out(in);
   if (!wanted_files_in_place(in)) {
@@ -877,6 +912,11 @@ int grab_files(install_state& in) {
   in.next.all_done = 1;
   rename_installation(in);
   return 1;
+}
+
+int pending_tidying(const install_state& in) {
+  return clean_up(in, folders_of_dropped_files(in), false) + (rename_due(in) ? 1 : 0) +
+         unpack_ended_runs(in);
 }
 
 // [SECTION] Driving an install

@@ -49,6 +49,14 @@ inline constexpr int64_t kServerListCap = 64 * 1024;
 // all still in place after it, ends in all_done and the rename.
 int grab_files(install_state& in);
 
+// What a stopped run left for the end of a complete one, as the destination
+// stands: the folders the clean-up would take above the files the release
+// drops, the rename a note still owes (the preference on, the folder not yet
+// named for the release), and the records of killed runs that the start's
+// sweep takes. Read off the examination; nothing is changed. The figure the
+// screen shows as work still to do beside the files to fetch and delete.
+int pending_tidying(const install_state& in);
+
 // What a frame step of an install came to.
 enum install_step_result {
   install_running = 0,   // work remains (or no install runs)

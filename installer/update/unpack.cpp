@@ -265,7 +265,27 @@ void sweep_folder(const install_state& in, const std::string& folder_rel, run_re
   close(folder);
 }
 
+// Every record in the destination's own folder judged, those of runs that
+// left no scratch folder too; the records of ended runs stay locked in runs
+// until it goes.
+void judge_records(const install_state& in, run_records& runs) {
+  std::string ignored;
+  runs.top = beneath_open_parent(dest_root(in), kScratchStem, walk_links_inside, &ignored);
+  std::vector<std::string> names;
+  if (runs.top >= 0) folder_names(runs.top, &names);
+  const std::string prefix = std::string(kScratchStem) + "-";
+  for (const std::string& name : names)
+    if (name.compare(0, prefix.size(), prefix) == 0 && is_token(name.substr(prefix.size())))
+      run_of(runs, name.substr(prefix.size()));
+}
+
 }  // namespace
+
+int unpack_ended_runs(const install_state& in) {
+  run_records runs;
+  judge_records(in, runs);
+  return static_cast<int>(runs.ended.size());
+}
 
 void unpack_sweep_leftovers(const install_state& in) {
   std::set<std::string> folders = {""};
@@ -275,15 +295,7 @@ void unpack_sweep_leftovers(const install_state& in) {
       folders.insert(rel.substr(0, rel.rfind('/') + 1));
   }
   run_records runs;
-  std::string ignored;
-  runs.top = beneath_open_parent(dest_root(in), kScratchStem, walk_links_inside, &ignored);
-  // Every record first, those of runs that left no scratch folder too.
-  std::vector<std::string> names;
-  if (runs.top >= 0) folder_names(runs.top, &names);
-  const std::string prefix = std::string(kScratchStem) + "-";
-  for (const std::string& name : names)
-    if (name.compare(0, prefix.size(), prefix) == 0 && is_token(name.substr(prefix.size())))
-      run_of(runs, name.substr(prefix.size()));
+  judge_records(in, runs);
   for (const std::string& folder : folders) sweep_folder(in, folder, runs);
   // Held locked until now, so that no other sweep takes the same run's.
   for (const auto& record : runs.ended) {

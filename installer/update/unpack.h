@@ -119,6 +119,10 @@ void unpack_discard_archive(const unpack_job& job);
 // unpacked. A run still at work keeps its own, and a folder of the user's is
 // never taken for one by its name.
 void unpack_sweep_leftovers(const install_state& in);
+// How many records of ended runs the sweep would find in the destination's
+// own folder (each one the sign of a run killed while it unpacked), judged
+// as the sweep judges them; nothing is removed.
+int unpack_ended_runs(const install_state& in);
 
 // The run's record of its scratch folders, made now rather than by the
 // first job: it is the install's first write beneath the destination, so an

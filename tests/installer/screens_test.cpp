@@ -178,6 +178,7 @@ TEST_F(MessageBox, IdleLinesGiveTheSizesAndTheDiskCheck) {
     int colour3, avail;
     int deletions = 0;
     int fetches = -1;  // -1: one for each Meg asked for
+    int tidying = 0;
   } cases[] = {
       {1234,
        5000000,
@@ -222,10 +223,22 @@ TEST_F(MessageBox, IdleLinesGiveTheSizesAndTheDiskCheck) {
        1,
        0,
        2},
+      // Only what a stopped run left for the end of a complete one (folders
+      // to remove, a rename owed): work as well.
+      {0,
+       -1,
+       0,
+       {"You are about to install 0.0 Meg of files to get v2.", "", "You may install at will."},
+       13,
+       1,
+       0,
+       0,
+       1},
   };
   for (const auto& c : cases) {
     stg.disk_req = c.disk_req;
     stg.delete_req = c.deletions;
+    stg.tidy_req = c.tidying;
     stg.fetch_req = c.fetches >= 0 ? c.fetches : static_cast<int>(c.disk_req / 1000);
     stg.down_req = c.disk_req / 2;
     s.free_kb = c.free_kb;
@@ -347,6 +360,7 @@ TEST_F(Destination, FreedSpaceIsSeenWithinAFewSeconds) {
   stg.dir_state = dir_read;
   stg.disk_req = 1000;
   stg.down_req = 500;
+  stg.fetch_req = 1;
   install_name = "v2";
   dest_dir_path = disk + "/Nimbrel/";
   screen_state s;

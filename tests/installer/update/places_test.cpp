@@ -11,7 +11,10 @@
 //   [SECTION] Copies changed after they were judged
 //   [SECTION] The user's links
 //   [SECTION] Runs stopped and run again
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -616,6 +619,127 @@ TEST_F(Resumed, ARunThatEndsCompleteRenamesAsAnUninterruptedRunWould) {
       dest = in.dest_dir_path;
       expect_nothing_left();
     }
+}
+
+// A run killed once every file was placed and every deletion done, but
+// before the end's clean-up, sweep and rename, leaves one of these behind:
+// the empty folders of the files the release drops, the note that owes the
+// rename, the record of a run killed while it unpacked. Each is work for the
+// next run: the examination counts it and leaves it be, and the install
+// that follows ends complete without it, counting nothing more. What is the
+// user's, or a run's still at work, is no work and stays.
+TEST_F(Resumed, WhatAStoppedRunLeftForTheEndIsWorkForTheNext) {
+  use_source(from_disc);
+  const std::vector<set_file> first = {set_file("All/Old/Deep/x.txt", "x"),
+                                       set_file("All/Old/y.txt", "y"),
+                                       set_file("All/Kept/k.txt", "k")};
+  const std::vector<set_file> second = {set_file("All/Old/Deep/x.txt", "").after({"x"}).now_gone(),
+                                        set_file("All/Old/y.txt", "").after({"y"}).now_gone(),
+                                        set_file("All/Kept/k.txt", "k")};
+  const std::string note = ".nimbrel-rename-owed",
+                    note_text =
+                        "The Nimbrel installer gives this folder the release's name once an "
+                        "install into it ends complete.\n",
+                    record = ".nimbrel-unpacking-0123456789ab",
+                    record_text =
+                        "A run of the Nimbrel installer unpacks here while it holds this file "
+                        "locked.\n";
+  enum leftover { empty_folders, rename_note, dead_record, live_record, users_file, users_dot };
+  const struct {
+    const char* name;
+    leftover left;
+    int rename;  // the preference
+    int work;    // what the examination counts
+    const char* after;
+  } cases[] = {
+      {"empty folders", empty_folders, 0, 2, "Nimbrel Nimbrel/Kept Nimbrel/Kept/k.txt"},
+      {"a rename owed", rename_note, 1, 1, "v1 v1/Kept v1/Kept/k.txt"},
+      {"a note, the rename off", rename_note, 0, 0, "Nimbrel Nimbrel/Kept Nimbrel/Kept/k.txt"},
+      {"a killed run's record", dead_record, 0, 1, "Nimbrel Nimbrel/Kept Nimbrel/Kept/k.txt"},
+      {"a working run's record", live_record, 0, 0,
+       "Nimbrel Nimbrel/.nimbrel-unpacking-0123456789ab Nimbrel/Kept Nimbrel/Kept/k.txt"},
+      {"a file of the user's", users_file, 0, 0,
+       "Nimbrel Nimbrel/Kept Nimbrel/Kept/k.txt Nimbrel/Old Nimbrel/Old/Deep "
+       "Nimbrel/Old/Deep/mine.txt"},
+      {"a hidden file of the user's", users_dot, 0, 0,
+       "Nimbrel Nimbrel/Kept Nimbrel/Kept/k.txt Nimbrel/Old Nimbrel/Old/Deep "
+       "Nimbrel/Old/Deep/.mine"},
+  };
+  const std::string root = dir + "root/";
+  // Beneath root, but for the fixed folders every install makes.
+  auto tree = [&] {
+    std::string names = run_command("cd '" + root + "' && find . -mindepth 1 -printf '%P\\n' | " +
+                                    "sort | grep -Ev '^[^/]+/(Output|Resources)(/|$)'");
+    for (char& c : names)
+      if (c == '\n') c = ' ';
+    return names.empty() ? names : names.substr(0, names.size() - 1);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers({});
+    stg.rename_folder = c.rename;
+    fresh_destination();
+    ASSERT_NO_FATAL_FAILURE(release(first));
+    run();
+    ASSERT_EQ(in.next.all_done, 1);
+
+    // What the stopped run of release 2 left: its deletions done, and one
+    // thing of the end's undone.
+    ASSERT_NO_FATAL_FAILURE(release(second));
+    run_command("rm '" + dest + "Old/Deep/x.txt' '" + dest + "Old/y.txt'");
+    if (c.left != empty_folders && c.left != users_file && c.left != users_dot)
+      run_command("rm -r '" + dest + "Old'");
+    if (c.left == users_file) write_file(dest + "Old/Deep/mine.txt", "mine");
+    if (c.left == users_dot) write_file(dest + "Old/Deep/.mine", "mine");
+    if (c.left == rename_note) write_file(dest + note, note_text);
+    if (c.left == dead_record || c.left == live_record) write_file(dest + record, record_text);
+    // A run at work holds its record locked.
+    const int held =
+        c.left == live_record ? open((dest + record).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (held >= 0) {
+      ASSERT_EQ(flock(held, LOCK_EX), 0);
+    }
+
+    const std::string before = tree_snapshot(root);
+    ASSERT_EQ(read_directory(in, dir + "directory.txt", "t"), dir_read) << in.manifest_problem;
+    EXPECT_EQ(stg.fetch_req, 0);
+    EXPECT_EQ(stg.delete_req, 0);
+    EXPECT_EQ(stg.tidy_req, c.work);
+    EXPECT_EQ(tree_snapshot(root), before) << "the examination changed the tree";
+
+    // The note goes only once the rename has been tried: a run killed in
+    // between leaves it for the next.
+    const int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    ASSERT_GE(inotify_add_watch(events, root.c_str(), IN_MOVED_FROM), 0);
+    ASSERT_GE(inotify_add_watch(events, dest.c_str(), IN_DELETE), 0);
+    run();
+    EXPECT_EQ(g_questions.asked, std::vector<std::string>{});
+    EXPECT_EQ(stg.install_error, 0);
+    EXPECT_EQ(in.next.all_done, 1);
+    EXPECT_EQ(tree(), c.after);
+    EXPECT_EQ(run_command("ls -A '" + dir + "tmp/'"), "");
+    std::vector<std::string> order;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(events, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = e->len ? e->name : "";
+        if (name == "Nimbrel" || name == note) order.push_back(name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    close(events);
+    if (c.left == rename_note && c.rename) {
+      EXPECT_EQ(order, (std::vector<std::string>{"Nimbrel", note}));
+    }
+
+    // Nothing is left to count.
+    dest = in.dest_dir_path;
+    ASSERT_EQ(read_directory(in, dir + "directory.txt", "t"), dir_read) << in.manifest_problem;
+    EXPECT_EQ(stg.tidy_req, 0);
+    if (held >= 0) close(held);
+    run_command("rm -f '" + dest + record + "'");
+  }
 }
 
 }  // namespace
