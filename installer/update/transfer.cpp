@@ -623,13 +623,21 @@ bool is_link(const std::string& folder) {
 // The folders of the files the release drops on this platform, whichever
 // run deleted them: a run that follows one stopped after its deletions
 // finds them as that run left them, and takes them as it would have.
+// The lines of one folder follow each other, so a folder is taken once for
+// all of them: a set that dropped many files costs a look at each line only.
 std::set<std::string> folders_of_dropped_files(const install_state& in) {
   std::set<std::string> folders;
+  std::string last_folder;
   for (size_t i = 0; i < in.sim_info.size(); ++i) {
     const file_version_struct& e = in.sim_info[i].back();
     const int last = static_cast<int>(in.sim_info[i].size()) - 1;
-    if (e.sig_want == "GONE" && want_this_f(in, static_cast<int>(i), last, e.type))
-      add_folders_above(in, local_path_of(in, e), &folders);
+    if (e.sig_want != "GONE" || !want_this_f(in, static_cast<int>(i), last, e.type)) continue;
+    const size_t slash = e.path.rfind('/');
+    if (slash != std::string::npos && e.path.compare(0, slash + 1, last_folder) == 0 &&
+        last_folder.size() == slash + 1)
+      continue;
+    last_folder = e.path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+    add_folders_above(in, local_path_of(in, e), &folders);
   }
   return folders;
 }
@@ -672,7 +680,10 @@ bool holds_only(const std::string& root, const std::string& rel,
 // goes: the count is of the folders that would, as the tree stands.
 int clean_up(const install_state& in, const std::set<std::string>& folders, bool remove) {
   if (folders.empty()) return 0;
-  const std::set<std::string> wanted = folders_still_wanted(in);
+  // Taken only once a folder could go: a folder that holds files never
+  // could, and an examination that finds none reads no line again.
+  std::set<std::string> wanted;
+  bool wanted_known = false;
   const std::string root = dest_root(in);
   std::set<std::string> going;
   std::vector<std::string> names;
@@ -681,17 +692,24 @@ int clean_up(const install_state& in, const std::set<std::string>& folders, bool
     const std::string& folder = *it;
     if (fixed_folder(in, folder) || is_link(folder) || !inside_dest(in, folder)) continue;
     std::string rel;
-    if (!dest_rel(in, folder, &rel) || rel.empty() || rel.back() != '/' || wanted.count(rel))
-      continue;
+    if (!dest_rel(in, folder, &rel) || rel.empty() || rel.back() != '/') continue;
     struct stat st;
     if (beneath_lstat(root, rel.substr(0, rel.size() - 1), walk_no_links, &st) != 0 ||
         !S_ISDIR(st.st_mode))
       continue;
+    // The folder's own names first (hidden ones aside): one that is not a
+    // folder going too keeps it, whatever lies deeper.
+    opensave_getitems(folder, list_every_kind, names, kinds);
+    bool others = false;
+    for (const std::string& name : names) others |= !going.count(rel + name + "/");
+    if (others) continue;
+    if (!wanted_known) wanted = folders_still_wanted(in);
+    wanted_known = true;
+    if (wanted.count(rel)) continue;
     if (!remove) {
       if (holds_only(root, rel, going)) going.insert(rel);
       continue;
     }
-    if (opensave_getitems(folder, list_every_kind, names, kinds) != 0) continue;
     int r = beneath_unlink(root, rel, walk_no_links);
     if (r == 0) going.insert(rel);
     if (in.stg.log_actions)

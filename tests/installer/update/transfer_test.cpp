@@ -1296,6 +1296,22 @@ enum job_order { as_they_come, all_at_once };
 
 class Failing : public Engine {
  protected:
+  // The install on a read-only disk never started: one alert, the folders'
+  // alert naming the destination, the path that failed and the cause.
+  void expect_stopped_unwritable(const std::string& text, const std::string& dest,
+                                 const std::string& path) {
+    EXPECT_EQ(stg.install_error, 1);
+    EXPECT_EQ(stg.install_phase, phase_ended);
+    EXPECT_EQ(in.next.all_done, 0);
+    EXPECT_EQ(alerts_shown(text), 1u) << text;
+    EXPECT_NE(text.find("I am unable to install or update Nimbrel. An error occurred while "
+                        "creating new folders. Make sure you are installing to a directory that "
+                        "you have access to!\nError: The destination file system is read-only\n"
+                        "Install Location: " +
+                        dest + "\nInstall Path:" + path + "\n"),
+              std::string::npos)
+        << text;
+  }
   // A tmpfs of `size` at dir + "disk" (the one before it gone), as root;
   // why_not says why there is none.
   bool small_disk(const std::string& size, std::string* why_not = nullptr) {
@@ -1518,17 +1534,7 @@ TEST_F(Failing, AnUnwritableDestinationIsOneAlertAndNothingIsFetched) {
   const size_t from = log().size();
   install();
   const std::string text = log().substr(from);
-  EXPECT_EQ(stg.install_error, 1);
-  EXPECT_EQ(stg.install_phase, phase_ended);
-  EXPECT_EQ(in.next.all_done, 0);
-  EXPECT_EQ(alerts_shown(text), 1u) << text;
-  EXPECT_NE(
-      text.find("I am unable to install or update Nimbrel. An error occurred while creating "
-                "new folders. Make sure you are installing to a directory that you have "
-                "access to!\nError: The destination file system is read-only\nInstall Location: " +
-                dest + "\nInstall Path:" + dest + "Aircraft\n"),
-      std::string::npos)
-      << text;
+  expect_stopped_unwritable(text, dest, dest + "Aircraft");
   EXPECT_NE(text.find("Not shown, the install has already failed: I am unable to install or "
                       "update Nimbrel."),
             std::string::npos)
@@ -1564,17 +1570,7 @@ TEST_F(Failing, AnUpdateOnADiskMadeReadOnlyIsOneAlertAndNothingIsFetched) {
   const size_t from = log().size();
   install();
   const std::string text = log().substr(from);
-  EXPECT_EQ(stg.install_error, 1);
-  EXPECT_EQ(stg.install_phase, phase_ended);
-  EXPECT_EQ(in.next.all_done, 0);
-  EXPECT_EQ(alerts_shown(text), 1u) << text;
-  EXPECT_NE(
-      text.find("I am unable to install or update Nimbrel. An error occurred while creating "
-                "new folders. Make sure you are installing to a directory that you have "
-                "access to!\nError: The destination file system is read-only\nInstall Location: " +
-                dest + "\nInstall Path:" + dest + "\n"),
-      std::string::npos)
-      << text;
+  expect_stopped_unwritable(text, dest, dest);
   EXPECT_NE(text.find("The install did not start"), std::string::npos) << text;
   EXPECT_EQ(text.find("cannot extract"), std::string::npos) << text;
   EXPECT_EQ(read_file(dir + "m1/access.log"), requested) << "nothing is fetched";
