@@ -796,15 +796,28 @@ const char kRenameOwedText[] =
     "The Nimbrel installer gives this folder the release's name once an install into it ends "
     "complete.\n";
 
-bool rename_owed(const install_state& in) {
+// The note names the release it is owed for: one left by a run killed
+// after its rename, or by a run of another release, owes this one nothing.
+std::string rename_note_text(const install_state& in) {
+  return std::string(kRenameOwedText) + "Release: " + in.install_name + "\n";
+}
+
+enum rename_note_kind { no_note, note_for_this_release, note_of_another };
+
+// A file of that name that does not read as our note is not ours.
+rename_note_kind rename_note_at(const install_state& in) {
   const int fd = beneath_open_read(dest_root(in), kRenameOwed, walk_no_links);
-  if (fd < 0) return false;
-  char text[sizeof kRenameOwedText];
+  if (fd < 0) return no_note;
+  char text[1024];
   const ssize_t n = read(fd, text, sizeof text);
   close(fd);
-  return n == static_cast<ssize_t>(sizeof kRenameOwedText - 1) &&
-         memcmp(text, kRenameOwedText, sizeof kRenameOwedText - 1) == 0;
+  const size_t header = sizeof kRenameOwedText - 1;
+  if (n < static_cast<ssize_t>(header) || memcmp(text, kRenameOwedText, header) != 0)
+    return no_note;
+  return std::string(text, static_cast<size_t>(n)) == rename_note_text(in) ? note_for_this_release
+                                                                           : note_of_another;
 }
+
 
 std::string installation_leaf(const install_state& in) {
   std::string folder = in.dest_dir_path;
@@ -815,8 +828,12 @@ std::string installation_leaf(const install_state& in) {
 
 void note_rename_owed(const install_state& in) {
   if (!in.this_install_has_exes || !in.stg.rename_folder ||
-      installation_leaf(in) == in.install_name || rename_owed(in))
+      installation_leaf(in) == in.install_name)
     return;
+  const rename_note_kind there = rename_note_at(in);
+  if (there == note_for_this_release) return;
+  if (there == note_of_another) beneath_unlink(dest_root(in), kRenameOwed, walk_no_links);
+  const std::string text = rename_note_text(in);
   std::string leaf;
   const int folder = beneath_open_parent(dest_root(in), kRenameOwed, walk_no_links, &leaf);
   int fd = folder < 0 ? folder
@@ -824,8 +841,8 @@ void note_rename_owed(const install_state& in) {
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   const int code = fd < 0 ? (folder < 0 ? -folder : errno) : 0;
   if (folder >= 0) close(folder);
-  const ssize_t size = sizeof kRenameOwedText - 1;
-  if (fd >= 0 && write(fd, kRenameOwedText, size) != size) {
+  const ssize_t size = static_cast<ssize_t>(text.size());
+  if (fd >= 0 && write(fd, text.data(), text.size()) != size) {
     close(fd);
     fd = -1;
     beneath_unlink(dest_root(in), kRenameOwed, walk_no_links);
@@ -840,9 +857,20 @@ void note_rename_owed(const install_state& in) {
       << (code ? ": " + error_str(code) : std::string()) << ".\n";
 }
 
-// Whether the note would have the run that ends complete rename the folder.
-bool rename_due(const install_state& in) {
-  return in.stg.rename_folder && installation_leaf(in) != in.install_name && rename_owed(in);
+// Whether the run that ends complete has the note to deal with: a rename it
+// owes, or a note that owes nothing any more (the folder already has the
+// name, or it was left for another release), which only goes. A note owed
+// while the preference is off waits for a run that may rename.
+bool rename_note_pending(const install_state& in) {
+  switch (rename_note_at(in)) {
+    case note_for_this_release:
+      return in.stg.rename_folder || installation_leaf(in) == in.install_name;
+    case note_of_another:
+      return true;
+    case no_note:
+      break;
+  }
+  return false;
 }
 
 void rename_folder_for_release(install_state& in, bool owed) {
@@ -885,9 +913,9 @@ void rename_folder_for_release(install_state& in, bool owed) {
 // killed before then leaves it for the next one. A renamed folder took the
 // note with it.
 void rename_installation(install_state& in) {
-  const bool owed = rename_owed(in);
-  rename_folder_for_release(in, owed);
-  if (owed) beneath_unlink(dest_root(in), kRenameOwed, walk_no_links);
+  const rename_note_kind note = rename_note_at(in);
+  rename_folder_for_release(in, note == note_for_this_release);
+  if (note != no_note) beneath_unlink(dest_root(in), kRenameOwed, walk_no_links);
 }
 
 }  // namespace
@@ -933,7 +961,7 @@ int grab_files(install_state& in) {
 }
 
 int pending_tidying(const install_state& in) {
-  return clean_up(in, folders_of_dropped_files(in), false) + (rename_due(in) ? 1 : 0) +
+  return clean_up(in, folders_of_dropped_files(in), false) + (rename_note_pending(in) ? 1 : 0) +
          unpack_ended_runs(in);
 }
 

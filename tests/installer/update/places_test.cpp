@@ -639,7 +639,7 @@ TEST_F(Resumed, WhatAStoppedRunLeftForTheEndIsWorkForTheNext) {
   const std::string note = ".nimbrel-rename-owed",
                     note_text =
                         "The Nimbrel installer gives this folder the release's name once an "
-                        "install into it ends complete.\n",
+                        "install into it ends complete.\nRelease: ",
                     record = ".nimbrel-unpacking-0123456789ab",
                     record_text =
                         "A run of the Nimbrel installer unpacks here while it holds this file "
@@ -651,10 +651,15 @@ TEST_F(Resumed, WhatAStoppedRunLeftForTheEndIsWorkForTheNext) {
     int rename;  // the preference
     int work;    // what the examination counts
     const char* after;
+    const char* owed_to = "v1";  // the release the note names
   } cases[] = {
       {"empty folders", empty_folders, 0, 2, "Nimbrel Nimbrel/Kept Nimbrel/Kept/k.txt"},
       {"a rename owed", rename_note, 1, 1, "v1 v1/Kept v1/Kept/k.txt"},
       {"a note, the rename off", rename_note, 0, 0, "Nimbrel Nimbrel/Kept Nimbrel/Kept/k.txt"},
+      // Left by a run of release 0 killed once it had renamed: it owes this
+      // release no rename, and only goes.
+      {"a note of another release", rename_note, 1, 1, "Nimbrel Nimbrel/Kept Nimbrel/Kept/k.txt",
+       "v0"},
       {"a killed run's record", dead_record, 0, 1, "Nimbrel Nimbrel/Kept Nimbrel/Kept/k.txt"},
       {"a working run's record", live_record, 0, 0,
        "Nimbrel Nimbrel/.nimbrel-unpacking-0123456789ab Nimbrel/Kept Nimbrel/Kept/k.txt"},
@@ -691,7 +696,7 @@ TEST_F(Resumed, WhatAStoppedRunLeftForTheEndIsWorkForTheNext) {
       run_command("rm -r '" + dest + "Old'");
     if (c.left == users_file) write_file(dest + "Old/Deep/mine.txt", "mine");
     if (c.left == users_dot) write_file(dest + "Old/Deep/.mine", "mine");
-    if (c.left == rename_note) write_file(dest + note, note_text);
+    if (c.left == rename_note) write_file(dest + note, note_text + c.owed_to + "\n");
     if (c.left == dead_record || c.left == live_record) write_file(dest + record, record_text);
     // A run at work holds its record locked.
     const int held =
@@ -730,7 +735,8 @@ TEST_F(Resumed, WhatAStoppedRunLeftForTheEndIsWorkForTheNext) {
       }
     close(events);
     if (c.left == rename_note && c.rename) {
-      EXPECT_EQ(order, (std::vector<std::string>{"Nimbrel", note}));
+      EXPECT_EQ(order, std::string(c.owed_to) == "v1" ? (std::vector<std::string>{"Nimbrel", note})
+                                                      : std::vector<std::string>{note});
     }
 
     // Nothing is left to count.
