@@ -88,6 +88,8 @@ bool behind_a_gone_link(const install_state& in, const std::string& local,
   return false;
 }
 
+}  // namespace
+
 // The local paths of the files this install wants that go (gone) or that
 // stay.
 std::set<std::string> wanted_paths(const install_state& in, bool gone) {
@@ -101,6 +103,8 @@ std::set<std::string> wanted_paths(const install_state& in, bool gone) {
   }
   return paths;
 }
+
+namespace {
 
 // Whether the file is this install's to act on before its installed copy is
 // judged; a link on the way takes it out of reach, or makes its copy none.

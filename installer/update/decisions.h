@@ -3,6 +3,7 @@
 // matches no version the manifest knows (the user changed it).
 #pragma once
 
+#include <set>
 #include <string>
 
 struct install_state;
@@ -36,6 +37,10 @@ select_answer select_alert(const std::string& local_path, int deleting);
 // on the copy, 0 to keep it. False when the user cancelled.
 bool answer_about_copy(install_state& in, const std::string& local, int deleting,
                        const std::string& why, int* act);
+
+// The local paths of the files this install wants, of this platform, that
+// go (gone) or that stay.
+std::set<std::string> wanted_paths(const install_state& in, bool gone);
 
 // The places that the install would act on for the files this release drops:
 // an installed copy of a GONE history of the chosen platform, within reach,

@@ -613,13 +613,6 @@ bool fixed_folder(const install_state& in, const std::string& folder) {
   return false;
 }
 
-bool is_link(const std::string& folder) {
-  std::string p = app_path + folder;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  struct stat st;
-  return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 // The folders of the files the release drops on this platform, whichever
 // run deleted them: a run that follows one stopped after its deletions
 // finds them as that run left them, and takes them as it would have.
@@ -633,31 +626,22 @@ std::set<std::string> folders_of_dropped_files(const install_state& in) {
     const int last = static_cast<int>(in.sim_info[i].size()) - 1;
     if (e.sig_want != "GONE" || !want_this_f(in, static_cast<int>(i), last, e.type)) continue;
     const size_t slash = e.path.rfind('/');
-    if (slash != std::string::npos && e.path.compare(0, slash + 1, last_folder) == 0 &&
-        last_folder.size() == slash + 1)
-      continue;
+    if (slash != std::string::npos && e.path.compare(0, slash + 1, last_folder) == 0) continue;
     last_folder = e.path.substr(0, slash == std::string::npos ? 0 : slash + 1);
     add_folders_above(in, local_path_of(in, e), &folders);
   }
   return folders;
 }
 
-// Beneath the destination, each ending in "/": the places a line of this
-// platform wants and every folder above one. Read off the manifest's lines
-// as places_build takes them, so that the examination, before any place is
-// recorded, finds the same folders as the end of the install.
+// Each ending in "/": the places a line of this platform wants and every
+// folder above one, read off the manifest's lines, so that the examination,
+// before any place is recorded, finds the same folders as the end of the
+// install.
 std::set<std::string> folders_still_wanted(const install_state& in) {
   std::set<std::string> wanted;
-  for (size_t i = 0; i < in.sim_info.size(); ++i) {
-    const file_version_struct& e = in.sim_info[i].back();
-    const int last = static_cast<int>(in.sim_info[i].size()) - 1;
-    std::string rel;
-    if (e.sig_want == "GONE" || !want_this_f(in, static_cast<int>(i), last, e.type) ||
-        !dest_rel(in, local_path_of(in, e), &rel))
-      continue;
-    wanted.insert(rel + "/");
-    for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
-      wanted.insert(rel.substr(0, slash + 1));
+  for (const std::string& local : wanted_paths(in, false)) {
+    wanted.insert(local + "/");
+    add_folders_above(in, local, &wanted);
   }
   return wanted;
 }
@@ -690,7 +674,7 @@ int clean_up(const install_state& in, const std::set<std::string>& folders, bool
   std::vector<int> kinds;
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     const std::string& folder = *it;
-    if (fixed_folder(in, folder) || is_link(folder) || !inside_dest(in, folder)) continue;
+    if (fixed_folder(in, folder) || !inside_dest(in, folder)) continue;
     std::string rel;
     if (!dest_rel(in, folder, &rel) || rel.empty() || rel.back() != '/') continue;
     struct stat st;
@@ -705,7 +689,7 @@ int clean_up(const install_state& in, const std::set<std::string>& folders, bool
     if (others) continue;
     if (!wanted_known) wanted = folders_still_wanted(in);
     wanted_known = true;
-    if (wanted.count(rel)) continue;
+    if (wanted.count(folder)) continue;
     if (!remove) {
       if (holds_only(root, rel, going)) going.insert(rel);
       continue;
@@ -817,7 +801,6 @@ rename_note_kind rename_note_at(const install_state& in) {
   return std::string(text, static_cast<size_t>(n)) == rename_note_text(in) ? note_for_this_release
                                                                            : note_of_another;
 }
-
 
 std::string installation_leaf(const install_state& in) {
   std::string folder = in.dest_dir_path;
