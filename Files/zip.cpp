@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -29,6 +30,9 @@ namespace {
 
 // "Version made by" Unix 2.0, so that other tools read our modes and links.
 const uLong kVersionMadeBy = (3 << 8) | 20;
+// General-purpose flag: the entry's name is UTF-8. Set only for names
+// beyond ASCII, so that archives of plain names stay as they always were.
+const uLong kFlagUtf8Name = 1u << 11;
 // Link type, mode 0755.
 const uLong kLinkAttributes = 0xA1ED0000UL;
 // The AppleDouble block up to the fork's length: header, two descriptors
@@ -160,10 +164,13 @@ int write_slices(zipFile zf, const void* data, size_t length) {
 int open_entry(zipFile zf, const std::string& name, const zip_fileinfo& zi, int method,
                size_t size) {
   int zip64 = size >= 0xffffffffUL;
+  const bool beyond_ascii = std::any_of(
+      name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+  const uLong flags = beyond_ascii ? kFlagUtf8Name : 0;
   return with_cause([&] {
     return zipOpenNewFileInZip4_64(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, method,
                                    Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, MAX_MEM_LEVEL,
-                                   Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, 0, zip64);
+                                   Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, flags, zip64);
   });
 }
 

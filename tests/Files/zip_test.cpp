@@ -164,6 +164,42 @@ TEST_F(ZipTest, PackedFileIsReadByInfoZipAndPython) {
             "1 data.bin 3 0o100640 (2019, 3, 14, 15, 9, 26)\n");
 }
 
+// A name beyond ASCII is said to be UTF-8, in the local header and in the
+// directory alike, so that other systems' tools show it as it was; a plain
+// name keeps the flags it always had. Our unpacking takes the name as it
+// stands either way: archives made before the flag lack it.
+TEST_F(ZipTest, NamesBeyondAsciiAreMarkedUtf8) {
+  const struct {
+    const char* name;
+    const char* flags;  // the directory's and the local header's, as Python reads them
+  } cases[] = {{"plain.txt", "0 0"}, {"caf\xc3\xa9.txt", "2048 2048"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content = std::string("the bytes of ") + c.name;
+    sh("rm -rf src/* out/* ours without && mkdir ours without");
+    write_file(dir + "src/" + c.name, content);
+    ASSERT_EQ(file_to_zip(dir + "src/" + c.name, dir + "n.zip"), 0);
+    EXPECT_EQ(py("z = zipfile.ZipFile('n.zip')\n"
+                 "i = z.infolist()[0]\n"
+                 "local = struct.unpack('<H', open('n.zip', 'rb').read()[6:8])[0]\n"
+                 "z.extractall('out')\n"
+                 "print(i.filename, i.flag_bits, local, *os.listdir('out'))\n"),
+              std::string(c.name) + " " + c.flags + " " + c.name + "\n");
+    // The same archive without the flag, as the writer made it before.
+    py("d = bytearray(open('n.zip', 'rb').read())\n"
+       "for at in (6, d.find(b'PK\\x01\\x02') + 8):\n"
+       "    d[at:at + 2] = struct.pack('<H', struct.unpack('<H', d[at:at + 2])[0] & ~0x800)\n"
+       "open('without.zip', 'wb').write(d)\n");
+    for (const char* archive : {"n.zip", "without.zip"}) {
+      const std::string folder = dir + (archive[0] == 'n' ? "ours/" : "without/");
+      std::string first;
+      EXPECT_EQ(zip_to_file(dir + archive, folder, &first), 0) << archive;
+      EXPECT_EQ(first, c.name) << archive;
+      EXPECT_EQ(read_file(folder + c.name), content) << archive;
+    }
+  }
+}
+
 TEST_F(ZipTest, PackedEmptyFileAndMissingSource) {
   write_file(dir + "src/empty", "");
   ASSERT_EQ(file_to_zip(dir + "src/empty", dir + "empty.zip"), 0);
