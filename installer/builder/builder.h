@@ -83,9 +83,13 @@ struct set_record {
   // would share one old history.
   std::set<std::string, no_case_compare_string> keys;
   // Where the packed files land in an installation (the path less its
-  // platform folder, exactly as spelt), with the platform codes of the files
-  // that land there.
-  std::map<std::string, std::vector<int>> destinations;
+  // platform folder, exactly as spelt), with what was packed there.
+  struct packed_place {
+    int platform;
+    std::string md5;
+    std::string master;  // the file's master path
+  };
+  std::map<std::string, std::vector<packed_place>> destinations;
   std::string last_path;  // of the last FILE line written
   int lines_carried = 0;  // old history lines written again
   int gone_lines = 0;
@@ -167,6 +171,9 @@ int64_t kb_of(uint64_t bytes);
 // The platform code of a file from its folder below the master and its
 // master path; -1 when the first folder is no platform folder.
 int platform_of(const std::string& folder, const std::string& path);
+// The download systems (bits platform_mac, platform_windows and
+// platform_linux) whose installations take a file of this platform code.
+unsigned installed_for(int platform);
 // The two status lines at the bottom of the window; "q" or a close request
 // there ends the run.
 void builder_status(const std::string& line1, const std::string& line2);

@@ -179,26 +179,6 @@ void check_master(bool disc) {
 
 namespace {
 
-// The download systems (bits 1 to 3) whose installations take a line of
-// this platform code.
-unsigned installed_for(int platform) {
-  const unsigned mac = 1u << platform_mac, windows = 1u << platform_windows,
-                 linux = 1u << platform_linux;
-  switch (platform) {
-    case platform_all:
-      return mac | windows | linux;
-    case platform_mac:
-      return mac;
-    case platform_windows:
-      return windows;
-    case platform_linux:
-    case platform_linux_with_all:
-      return linux;
-    default:
-      return 0;
-  }
-}
-
 // True when a packed file lands where the history's file did for every
 // system that installed it: the history can be left out whole, since its
 // GONE line would only be overruled, and its old lines would send installers
@@ -213,8 +193,8 @@ bool replaced_in_place(const file_history_struct& history) {
   auto packed = set_packed.destinations.find(destination);
   if (packed == set_packed.destinations.end()) return false;
   const unsigned departed = installed_for(history.back().platform);
-  for (int platform : packed->second)
-    if ((departed & ~installed_for(platform)) == 0) return true;
+  for (const set_record::packed_place& place : packed->second)
+    if ((departed & ~installed_for(place.platform)) == 0) return true;
   return false;
 }
 

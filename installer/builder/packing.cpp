@@ -118,6 +118,24 @@ int platform_of(const std::string& folder, const std::string& path) {
   return platform_all;
 }
 
+unsigned installed_for(int platform) {
+  const unsigned mac = 1u << platform_mac, windows = 1u << platform_windows,
+                 linux = 1u << platform_linux;
+  switch (platform) {
+    case platform_all:
+      return mac | windows | linux;
+    case platform_mac:
+      return mac;
+    case platform_windows:
+      return windows;
+    case platform_linux:
+    case platform_linux_with_all:
+      return linux;
+    default:
+      return 0;
+  }
+}
+
 void check_installer_takes(const std::string& rel, const std::string& shown) {
   const std::string problem = manifest_path_problem(rel, kLongestDestination);
   if (!problem.empty())
@@ -217,6 +235,37 @@ void check_link(const pack_job& job, const std::string& rel, int platform) {
 
 void write_line(const std::string& text) { ouf << text << "\n"; }
 
+// A packed file that an installation for some system takes together with
+// the file at destination (of this platform and digest), where the two
+// cannot both stand: other bytes on the same place, or a file where the
+// other needs a folder. Null when there is none. Files of the same bytes
+// on one place are one place to the installer.
+const set_record::packed_place* clashing_place(const std::string& destination, int platform,
+                                               const std::string& md5) {
+  const auto& packed = set_packed.destinations;
+  const unsigned systems = installed_for(platform);
+  auto met = [&](const set_record::packed_place& place) {
+    return (installed_for(place.platform) & systems) != 0;
+  };
+  auto same = packed.find(destination);
+  if (same != packed.end())
+    for (const auto& place : same->second)
+      if (met(place) && place.md5 != md5) return &place;
+  for (size_t slash = destination.find('/'); slash != std::string::npos;
+       slash = destination.find('/', slash + 1)) {
+    auto above = packed.find(destination.substr(0, slash));
+    if (above == packed.end()) continue;
+    for (const auto& place : above->second)
+      if (met(place)) return &place;
+  }
+  const std::string inside = destination + "/";
+  for (auto below = packed.lower_bound(inside);
+       below != packed.end() && below->first.compare(0, inside.size(), inside) == 0; ++below)
+    for (const auto& place : below->second)
+      if (met(place)) return &place;
+  return nullptr;
+}
+
 void record_packed(const pack_job& job) {
   // Only files are packed: the path never ends in "/", its name is never empty.
   const std::string rel = job.path.substr(src_fold.size());
@@ -250,7 +299,10 @@ void record_packed(const pack_job& job) {
                   job.path, key, __LINE__);
   std::string destination = rel;
   trim_dest_folder(destination);
-  set_packed.destinations[destination].push_back(platform);
+  if (const set_record::packed_place* other = clashing_place(destination, platform, job.packed.md5))
+    builder_fatal("YOU IDIOT!", "Two files of this set differ only in letter case or platform!",
+                  job.path, other->master, __LINE__);
+  set_packed.destinations[destination].push_back({platform, job.packed.md5, job.path});
 
   // Keys meet without regard to letter case, but an installation on this
   // platform holds a file spelt otherwise as another file: that history

@@ -322,17 +322,24 @@ struct stop_case {
 
 class BuilderStops : public BuilderTest {
  protected:
+  // The master as the test script made it, with the shell command change
+  // run in it; the first call keeps a pristine copy for the later ones.
+  void change_fresh_master(const std::string& what, const std::string& change) {
+    const std::string pristine = dir + "pristine/";
+    if (!std::ifstream(pristine + "All/Weapons/bomb.wpn").good())
+      sh("cp -a " + shq(master) + " " + shq(pristine));
+    sh("rm -rf " + shq(master) + " && cp -a " + shq(pristine) + " " + shq(master));
+    int status = -1;
+    std::string said = sh("cd " + shq(master) + " && " + change + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << what << ": " << said;
+  }
+
   // Outputs go into out_base (the test's folder by default).
   void expect_each_stops(const std::vector<stop_case>& cases, const std::string& old = "",
                          const std::string& out_base = "") {
-    const std::string pristine = dir + "pristine/";
-    sh("cp -a " + shq(master) + " " + shq(pristine));
     int n = 0;
     for (const stop_case& c : cases) {
-      sh("rm -rf " + shq(master) + " && cp -a " + shq(pristine) + " " + shq(master));
-      int status = -1;
-      std::string said = sh("cd " + shq(master) + " && " + c.change + " 2>&1", &status);
-      ASSERT_EQ(status, 0) << c.what << ": " << said;
+      ASSERT_NO_FATAL_FAILURE(change_fresh_master(c.what, c.change));
       const std::string out =
           (out_base.empty() ? dir : out_base) + "out" + std::to_string(++n) + "/";
       EXPECT_EQ(build(out, old), 1) << c.what << "\n" << log_tail();
@@ -406,6 +413,69 @@ TEST_F(BuilderStops, NamesAndEntriesTheManifestCannotCarry) {
        "echo x > Windows/notes.exe.txt && head -c 2000000 /dev/zero > Windows/zz.exe.txt",
        "error# 5.000000\n" + master + "Windows/notes.exe.txt\n"},
   });
+}
+
+// An installation lays the All folder and its system's folder over each
+// other: two files that land on one place of an installation for some
+// system stop the build, naming both, unless they hold the same bytes; a
+// file where the other needs a folder never fits. Files of systems that
+// never share an installation may do as they like.
+TEST_F(BuilderStops, FilesThatMeetInAnInstallation) {
+  const struct {
+    const char* what;
+    std::string change;
+    std::string later, earlier;  // the two files named, "" when the set is built
+  } cases[] = {
+      {"the same bytes for every system and for Linux",
+       "mkdir Linux/Resources && echo same > All/Resources/same.txt && "
+       "echo same > Linux/Resources/same.txt",
+       "", ""},
+      {"other bytes for Linux",
+       "mkdir Linux/Resources && echo a > All/Resources/same.txt && "
+       "echo b > Linux/Resources/same.txt",
+       "Linux/Resources/same.txt", "All/Resources/same.txt"},
+      {"other bytes for the Mac",
+       "mkdir Macintosh/Resources && echo a > All/Resources/same.txt && "
+       "echo b > Macintosh/Resources/same.txt",
+       "Macintosh/Resources/same.txt", "All/Resources/same.txt"},
+      {"other bytes for Windows",
+       "mkdir Windows/Resources && echo a > All/Resources/same.txt && "
+       "echo b > Windows/Resources/same.txt",
+       "Windows/Resources/same.txt", "All/Resources/same.txt"},
+      {"the Linux file kept with every system's and one for Linux",
+       "mkdir -p Linux/Resources/plugins && echo b > Linux/Resources/plugins/PluginAdminLin.vyk",
+       "Linux/Resources/plugins/PluginAdminLin.vyk", "All/Resources/plugins/PluginAdminLin.vyk"},
+      {"a file packed before a folder of its name",
+       "echo a > All/Resources/thing && mkdir -p Linux/Resources/thing && "
+       "echo b > Linux/Resources/thing/x",
+       "Linux/Resources/thing/x", "All/Resources/thing"},
+      {"a folder packed before a file of its name",
+       "mkdir All/Resources/thing && echo b > All/Resources/thing/x && "
+       "mkdir Windows/Resources && echo a > Windows/Resources/thing",
+       "Windows/Resources/thing", "All/Resources/thing/x"},
+      {"the Mac and Windows, which never meet",
+       "mkdir -p Macintosh/Resources/thing Windows/Resources && "
+       "echo a > Macintosh/Resources/same.txt && echo b > Windows/Resources/same.txt && "
+       "echo c > Macintosh/Resources/thing/x && echo d > Windows/Resources/thing",
+       "", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(change_fresh_master(c.what, c.change));
+    const std::string out = dir + "out" + std::to_string(++n) + "/";
+    if (c.later.empty()) {
+      EXPECT_EQ(build(out), 0) << c.what << "\n" << log_tail();
+      continue;
+    }
+    EXPECT_EQ(build(out), 1) << c.what << "\n" << log_tail();
+    EXPECT_NE(builder_log.find("YOU IDIOT!\nTwo files of this set differ only in letter case or "
+                               "platform!\n" +
+                               master + c.later + "\n" + master + c.earlier + "\n"),
+              std::string::npos)
+        << c.what << "\n"
+        << log_tail();
+    EXPECT_FALSE(std::ifstream(set_of(out) + "directory.txt.zip").good()) << c.what;
+  }
 }
 
 TEST_F(BuilderStops, RequiredItemsAndTheCustomersFile) {
