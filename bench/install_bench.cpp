@@ -1,7 +1,8 @@
 // Whole installs from nginx on loopback, frame by frame, each beside curl
 // (four parallel transfers), Python's zipfile and md5sum doing the same work,
 // on two sets: "large" (a few big files carry most of the bytes) and "small"
-// (many files of a few hundred KB); then the examination of the installed
+// (many files of a few hundred KB), and "many" (tens of thousands of files
+// of a few KB, where the cost per file shows); then the examination of the installed
 // large tree beside md5sum over it.
 //
 // Contents:
@@ -63,6 +64,13 @@ size_t small_size(int i, int) {
   return static_cast<size_t>(1000.0 * std::pow(2000.0, u));
 }
 
+// The many set: log-uniform from 1 KB to 16 KB, about 107 MB for 20,000.
+const uint64_t kManySeed = 7;
+size_t many_size(int i, int) {
+  const double u = double(mix(kManySeed + uint64_t(i)) >> 11) * 0x1p-53;
+  return static_cast<size_t>(1000.0 * std::pow(16.0, u));
+}
+
 struct set_law {
   const char* name;
   const char* address;    // its own nginx, port 80
@@ -72,6 +80,7 @@ struct set_law {
 };
 const set_law kLarge{"large", "127.0.12.20", "NIMBREL_INSTALL_BENCH_FILES", 2000, large_size};
 const set_law kSmall{"small", "127.0.12.21", "NIMBREL_INSTALL_BENCH_SMALL_FILES", 1000, small_size};
+const set_law kMany{"many", "127.0.12.23", "NIMBREL_INSTALL_BENCH_MANY_FILES", 20000, many_size};
 
 struct bench_set {
   const set_law* law = nullptr;
@@ -120,8 +129,8 @@ void make_set(bench_set& s, const set_law& law) {
 }
 
 bench_set& the_set(const set_law& law) {
-  static bench_set large, small;
-  bench_set& s = &law == &kLarge ? large : small;
+  static bench_set large, small, many;
+  bench_set& s = &law == &kLarge ? large : &law == &kSmall ? small : many;
   if (s.root.empty()) make_set(s, law);
   return s;
 }
@@ -313,7 +322,7 @@ void print_ratio(const std::string& ours, const std::string& theirs) {
 int main(int argc, char** argv) {
   // Registered here, in this order: each install beside its peer, the
   // examination last, on the tree the large install left.
-  const set_law* const laws[] = {&kLarge, &kSmall};
+  const set_law* const laws[] = {&kLarge, &kSmall, &kMany};
   const struct {
     const char* name;
     void (*run)(benchmark::State&, const set_law*);

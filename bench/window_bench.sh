@@ -4,7 +4,8 @@
 #
 # The set is install_bench's "small" one (1,000 files, log-uniform from 1 KB
 # to 2 MB, half text and half random; NIMBREL_INSTALL_BENCH_SMALL_FILES sets
-# the count), packed by the tests' mirror script and served with the server
+# the count), or with NIMBREL_WINDOW_BENCH_SET=many its "many" one (20,000
+# files from 1 KB to 16 KB; NIMBREL_INSTALL_BENCH_MANY_FILES), packed by the tests' mirror script and served with the server
 # list by nginx on a free port of 127.0.12.22, not rate limited. The real
 # build/nimbrel_installer runs under Xvfb with the default preferences but
 # for _web_host, which names that server; xdotool clicks INSTALL, then AGREE.
@@ -52,14 +53,20 @@ start_xvfb || fail "no display could be started"
 
 # [SECTION] The set and its server
 
-version=Nimbrel_bench_small
-count=${NIMBREL_INSTALL_BENCH_SMALL_FILES:-1000}
+set_name=${NIMBREL_WINDOW_BENCH_SET:-small}
+case "$set_name" in
+  small) count=${NIMBREL_INSTALL_BENCH_SMALL_FILES:-1000} span=2000 seed=24 ;;
+  many) count=${NIMBREL_INSTALL_BENCH_MANY_FILES:-20000} span=16 seed=7 ;;
+  *) fail "no set named $set_name (small or many)" ;;
+esac
+version=Nimbrel_bench_$set_name
 mkdir -p "$work/www" "$work/app" "$work/home" "$work/config" "$work/data" "$work/cache" \
   "$work/tmp" "$work/bin"
-python3 - "$work" "$count" "$version" <<'PY'
+python3 - "$work" "$count" "$version" "$span" "$seed" <<'PY'
 import json, sys
 
 work, count, version = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+span, seed = float(sys.argv[4]), int(sys.argv[5])
 M = (1 << 64) - 1
 
 
@@ -73,14 +80,14 @@ def mix(z):  # SplitMix64's finaliser, as bench/install_bench.cpp has it
 files = []
 for i in range(count):
     f = {"path": f"All/d{i % 20}/f{i}" + (".bin" if i % 2 else ".txt"),
-         "size": int(1000.0 * 2000.0 ** ((mix(24 + i) >> 11) * 2.0 ** -53)), "seed": i}
+         "size": int(1000.0 * span ** ((mix(seed + i) >> 11) * 2.0 ** -53)), "seed": i}
     if i % 2 == 0:
         f["words"] = True
     files.append(f)
 with open(f"{work}/plan.json", "w") as plan:
     json.dump({"set": f"{work}/www/sets/{version}", "manifest": f"{work}/directory.txt",
                "expect": f"{work}/expect", "files": files}, plan)
-print(f"small set: {count} files, {sum(f['size'] for f in files)} bytes")
+print(f"{version}: {count} files, {sum(f['size'] for f in files)} bytes")
 PY
 python3 "$src/tests/installer/update/make_mirror.py" "$work/plan.json"
 

@@ -271,7 +271,7 @@ found_answer ask_about_unjudged(install_state& in, const std::string& local, int
 // more while the question is up.
 void delete_obsolete(install_state& in, int file, const std::string& destination) {
   const place_record* place = place_of_line(in, file);
-  std::unique_lock<std::mutex> turn = unpack_tree_turn(in);
+  unpack_turn turn = unpack_tree_turn(in);
   std::string rel;
   const bool beneath = dest_rel(in, destination, &rel);
   place_copy agreed, found;
@@ -279,7 +279,7 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
   while (beneath && place && beneath_lstat(dest_root(in), rel, walk_no_links, &st) == 0 &&
          !place_holds(in, rel, identity_of(st), {&place->seen, &agreed}, &found)) {
     // The jobs out need the turn while the question is up.
-    turn = std::unique_lock<std::mutex>();
+    turn = unpack_turn();
     if (ask_about_unjudged(in, destination, 1) != found_replaced) return;
     agreed = found;
     turn = unpack_tree_turn(in);
@@ -297,7 +297,7 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
   // show_del_err never asks for it; the alert stays as it always read. A
   // fatal alert stops the install, which waits for the jobs out: they need
   // the turn.
-  turn = std::unique_lock<std::mutex>();
+  turn = unpack_turn();
   if (show_del_err(r)) {
     const std::string text = error_str(r);
     __MACIBM_alert(wind_main, "Could not delete a file that I no longer want to have!",
@@ -924,6 +924,7 @@ int grab_files(install_state& in) {
   for (int s = 0; s < in.streams(); ++s)
     if (in.next.stream_on[s] && in.next.stream_file[s] < n) return in.stg.install_error;
 
+  unpack_tidy_scratch(in);
   // What this run's deletions emptied goes however it ended; a run without a
   // failure also takes what the release drops, whichever run deleted it.
   std::set<std::string> emptied = in.deleted_files;

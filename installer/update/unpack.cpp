@@ -18,11 +18,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <random>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,14 +47,24 @@
 
 namespace {
 
-// A job unpacks into a folder of its own beside the target, made by the job
-// and named for the run and the job's slot: the stem tells a person what a
-// leftover is. What tells the installer is the note inside, naming the file
-// unpacked there, or the record of the run that made it (below); a folder is
-// never taken for ours by its name alone.
+// A job unpacks into a scratch folder beside the target: the run's one for
+// that folder, made by the first job that places a file there and shared by
+// the jobs after it, each under a name of its own; or, for a file with a
+// fork (whose entry is tied to the file's own name), a folder of the job's
+// own. Each is named for the run (and the job's slot): the stem tells a
+// person what a leftover is. What tells the installer is the note inside
+// (naming the file unpacked there, or saying the folder is the run's), or
+// the record of the run that made it (below); a folder is never taken for
+// ours by its name alone.
 const char kScratchStem[] = ".nimbrel-unpacking";
 const char kScratchNote[] = ".nimbrel-unpacking";
 const char kScratchNoteHead[] = "Unpacked here by the Nimbrel installer:\n";
+const char kFolderNoteText[] =
+    "Unpacked here by the Nimbrel installer, each file under the name of the job that placed "
+    "it.\n";
+// A job's name in the run's scratch folder of a folder: the prefix, then the
+// job's slot.
+const char kJobFilePrefix[] = "job-";
 // A name taken already (by anything) is passed over for the next one.
 const int kScratchTries = 16;
 // A longer note is not ours: it holds one name.
@@ -128,9 +140,9 @@ bool folder_names(int folder_fd, std::vector<std::string>* names) {
   return true;
 }
 
-// The file a note in the folder names; "" when the folder holds no note of
+// What the note in the folder says; "" when there is none that could be
 // ours.
-std::string note_names(int folder_fd) {
+std::string note_text(int folder_fd) {
   const int fd = openat(folder_fd, kScratchNote, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return "";
   struct stat st;
@@ -142,10 +154,21 @@ std::string note_names(int folder_fd) {
     if (n > 0) text.assign(buffer, static_cast<size_t>(n));
   }
   close(fd);
+  return text;
+}
+
+// The file a job's note names; "" for any other text.
+std::string note_names(const std::string& text) {
   const size_t head = sizeof kScratchNoteHead - 1;
   if (text.compare(0, head, kScratchNoteHead) != 0) return "";
   const std::string leaf = text.substr(head);
   return is_leaf_name(leaf) ? leaf : "";
+}
+
+bool is_job_file(const std::string& name) {
+  const size_t prefix = sizeof kJobFilePrefix - 1;
+  return name.size() > prefix && name.compare(0, prefix, kJobFilePrefix) == 0 &&
+         name.find_first_not_of("0123456789", prefix) == std::string::npos;
 }
 
 // Removes the folder `name` in parent_fd, and what it holds, when it is a
@@ -171,14 +194,22 @@ bool remove_scratch_if(int parent_fd, const std::string& name, Judge ours) {
 
 // A scratch folder left by an earlier run without a record of its own:
 // ours by the note inside, holding nothing but the note, the file it names
-// and that file's fork.
+// and that file's fork; or, the run's folder by its note, nothing but the
+// note and files under jobs' names.
 bool remove_leftover(int parent_fd, const std::string& name) {
   std::string leaf;
+  bool runs = false;
   return remove_scratch_if(
       parent_fd, name, [&](int fd, const std::string* entry, const struct stat* st) {
-        if (!entry) return !(leaf = note_names(fd)).empty();
-        return (*entry == kScratchNote || *entry == leaf || *entry == "._" + leaf) &&
-               !S_ISDIR(st->st_mode);
+        if (!entry) {
+          const std::string text = note_text(fd);
+          runs = text == kFolderNoteText;
+          leaf = note_names(text);
+          return runs || !leaf.empty();
+        }
+        if (S_ISDIR(st->st_mode)) return false;
+        if (*entry == kScratchNote) return true;
+        return runs ? is_job_file(*entry) : *entry == leaf || *entry == "._" + leaf;
       });
 }
 
@@ -373,6 +404,51 @@ struct unpack_scratch_record {
     if (same_file(folder, record_name(token), fd)) unlinkat(folder, record_name(token).c_str(), 0);
     close(fd);
     fd = -1;
+  }
+};
+
+namespace {
+
+// Jobs at places that hash alike take turns; any number works, more only
+// lets more of them run at once.
+const size_t kPlaceLocks = 64;
+
+// The run's scratch folder of one folder.
+struct folder_scratch {
+  std::string name;  // in the folder, ending in "/"
+  int users = 0;     // the jobs out that unpack in it
+};
+
+}  // namespace
+
+// What the jobs out share. A job that only puts a file in place of a file
+// (or of nothing) in a real folder holds the tree's turn shared, and the
+// lock of its place; anything that changes the tree's shape, or reads it
+// whole, holds the turn alone.
+struct unpack_shared {
+  std::shared_mutex tree;
+  std::array<std::mutex, kPlaceLocks> places;
+  std::mutex ids;  // the run's set of placed files
+  std::mutex scratch_lock;
+  // What follows, under scratch_lock.
+  std::string root;                                // the destination, once a folder is made
+  std::map<std::string, folder_scratch> scratch;  // by folder beneath the destination
+
+  // The scratch folders of the folders beneath folder_rel (all of them for
+  // ""), that no job out uses, go: each holds the note alone.
+  void tidy(const std::string& folder_rel) {
+    std::lock_guard<std::mutex> hold(scratch_lock);
+    for (auto f = scratch.lower_bound(folder_rel);
+         f != scratch.end() && f->first.compare(0, folder_rel.size(), folder_rel) == 0;) {
+      if (f->second.users > 0) {
+        ++f;
+        continue;
+      }
+      const std::string path = f->first + f->second.name;
+      beneath_unlink(root, path + kScratchNote, walk_links_inside);
+      beneath_unlink(root, path, walk_links_inside);
+      f = scratch.erase(f);
+    }
   }
 };
 
@@ -584,6 +660,8 @@ void check_entries(unpack_job& job, const unpack_target& t) {
     job.problem = "an archive that cannot be read";
   else
     job.problem = entries_problem(entries, t.leaf, job.want);
+  for (const zip_entry_info& e : entries)
+    if (e.name.compare(0, 8, "__MACOSX") == 0) job.with_fork = true;
 }
 
 // The folders on the way are made (or made free) beneath the destination; a
@@ -638,34 +716,70 @@ void make_room(unpack_job& job, const unpack_target& t) {
   }
 }
 
-// The job's turn at changing the tree's shape.
-std::unique_lock<std::mutex> tree_turn(const unpack_job& job) {
-  return job.tree_lock ? std::unique_lock<std::mutex>(*job.tree_lock)
-                       : std::unique_lock<std::mutex>();
+// The job's turn at changing the tree's shape, and its turn beside the
+// other jobs that only put a file in place of a file.
+unpack_turn tree_turn(const unpack_job& job) {
+  return job.shared ? unpack_turn(job.shared->tree) : unpack_turn();
+}
+std::shared_lock<std::shared_mutex> side_turn(const unpack_job& job) {
+  return job.shared ? std::shared_lock<std::shared_mutex>(job.shared->tree)
+                    : std::shared_lock<std::shared_mutex>();
 }
 
-// Removes what the job put in its scratch folder, then the folder: nothing
-// else, whatever its name.
-void clear_scratch(const unpack_job& job, const unpack_target& t) {
+// Whether the folder stands, a real folder reached without a link: nothing
+// on the way needs to be made or made free. In a turn, shared or not.
+bool way_is_plain(const unpack_job& job, const unpack_target& t) {
+  if (!t.under_dest) return false;
+  if (t.folder_rel.empty()) return true;
+  struct stat st;
+  return beneath_lstat(dest_root(*job.in), t.folder_rel.substr(0, t.folder_rel.size() - 1),
+                       walk_no_links, &st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
+// The run's set of the files it placed, under its own lock.
+bool placed_by_run(const unpack_job& job, file_identity id) {
+  if (!job.placed_ids) return false;
+  std::unique_lock<std::mutex> hold;
+  if (job.shared) hold = std::unique_lock<std::mutex>(job.shared->ids);
+  return job.placed_ids->count(id) != 0;
+}
+void note_placed(const unpack_job& job, file_identity id) {
+  if (!job.placed_ids) return;
+  std::unique_lock<std::mutex> hold;
+  if (job.shared) hold = std::unique_lock<std::mutex>(job.shared->ids);
+  job.placed_ids->insert(id);
+}
+
+// Removes what the job put in its scratch folder, then the folder (its own)
+// or its place among the folder's users: nothing else, whatever its name.
+void clear_scratch(unpack_job& job, const unpack_target& t) {
   const std::string root = dest_root(*job.in), scratch = t.folder_rel + job.scratch;
+  if (job.in_folder_scratch) {
+    if (job.placed == kNothingThere) beneath_unlink(root, scratch + job.unpacked, walk_links_inside);
+    std::lock_guard<std::mutex> hold(job.shared->scratch_lock);
+    const auto f = job.shared->scratch.find(t.folder_rel);
+    if (f != job.shared->scratch.end()) --f->second.users;
+    job.in_folder_scratch = false;
+    return;
+  }
   for (const std::string& name : {t.leaf, "._" + t.leaf, std::string(kScratchNote)})
     beneath_unlink(root, scratch + name, walk_links_inside);
   beneath_unlink(root, scratch, walk_links_inside);
 }
 
-// The note that tells a leftover of this job from a folder of the user's.
-// A file of the note's own name goes without one: such a leftover stays.
-int write_note(const unpack_job& job, const unpack_target& t) {
-  if (t.leaf == kScratchNote) return 0;
+// The note that tells a leftover of ours from a folder of the user's. A
+// job's own folder's note names its file; a file of the note's own name
+// goes without one: such a leftover stays.
+int write_note(const unpack_job& job, const std::string& scratch_rel, const std::string& text) {
   std::string name;
-  const int folder = beneath_open_parent(
-      dest_root(*job.in), t.folder_rel + job.scratch + kScratchNote, walk_links_inside, &name);
+  const int folder = beneath_open_parent(dest_root(*job.in), scratch_rel + kScratchNote,
+                                         walk_links_inside, &name);
   if (folder < 0) return -folder;
   const int fd =
       openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   int r = fd < 0 ? errno : 0;
   close(folder);
-  const std::string text = kScratchNoteHead + t.leaf;
   if (r == 0) {
     const ssize_t n = write(fd, text.data(), text.size());
     if (n != static_cast<ssize_t>(text.size())) r = n < 0 ? errno : ENOSPC;
@@ -674,53 +788,105 @@ int write_note(const unpack_job& job, const unpack_target& t) {
   return r;
 }
 
-// The job's scratch folder, made by the job in its turn (a folder being
-// cleared never loses it half-way): a name taken already, by anything, is
-// passed over for the next. True when it is made, with its note.
+// A scratch folder beside the target, its note written: a name taken
+// already, by anything, is passed over for the next. 0 once made, with
+// *name its name; else an errno.
+int make_scratch_folder(const unpack_job& job, const std::string& folder_rel,
+                        const std::string& first, const std::string& note, std::string* name) {
+  int code = 0;
+  for (int k = 0; k < kScratchTries; ++k) {
+    const std::string tried = k ? first + "-" + std::to_string(k) : first;
+    code = beneath_mkdir(dest_root(*job.in), folder_rel + tried, 0700);
+    if (code == EEXIST) continue;
+    if (code != 0) return code;
+    *name = tried + "/";
+    if (note.empty() || (code = write_note(job, folder_rel + *name, note)) == 0) return 0;
+    beneath_unlink(dest_root(*job.in), folder_rel + *name + kScratchNote, walk_links_inside);
+    beneath_unlink(dest_root(*job.in), folder_rel + *name, walk_links_inside);
+    return code;
+  }
+  return code;
+}
+
+// The run's scratch folder of the target's folder, made by the first job
+// that needs it: the job unpacks there under its slot's name. The shared
+// turn keeps the folder from being cleared meanwhile; once the job counts
+// as a user, nothing clears the scratch folder before the job is done.
+int use_folder_scratch(unpack_job& job, unpack_target* t) {
+  unpack_shared& s = *job.shared;
+  std::shared_lock<std::shared_mutex> side = side_turn(job);
+  std::lock_guard<std::mutex> hold(s.scratch_lock);
+  folder_scratch& f = s.scratch[t->folder_rel];
+  if (f.name.empty()) {
+    s.root = dest_root(*job.in);
+    const std::string first = scratch_name(job.record ? job.record->token : "", 0);
+    const int code = make_scratch_folder(job, t->folder_rel, first.substr(0, first.size() - 1),
+                                         kFolderNoteText, &f.name);
+    if (code != 0) {
+      s.scratch.erase(t->folder_rel);
+      return code;
+    }
+  }
+  ++f.users;
+  job.in_folder_scratch = true;
+  job.scratch = f.name;
+  job.unpacked = kJobFilePrefix + std::to_string(job.scratch_slot);
+  t->scratch = app_path + t->folder + job.scratch;
+  return 0;
+}
+
+// The job's scratch folder: its folder's, shared by the run's jobs, or one
+// of its own for a file with a fork (made in the job's turn, so that a
+// folder being cleared never loses it half-way). The run's record stands
+// before any folder of its token does: wherever the run is stopped from
+// here on, the next one tells what it left.
 bool make_scratch(unpack_job& job, unpack_target* t) {
-  std::unique_lock<std::mutex> turn = tree_turn(job);
-  // The run's record stands before any folder of its token does: wherever
-  // the run is stopped from here on, the next one tells what it left.
   if (job.record && (job.code = job.record->make(dest_root(*job.in))) != 0) {
     job.problem = "no record of the run's scratch folders: " + error_str(job.code);
     return false;
   }
-  const std::string first = job.scratch.substr(0, job.scratch.size() - 1);
-  for (int k = 0; k < kScratchTries; ++k) {
-    const std::string name = k ? first + "-" + std::to_string(k) : first;
-    job.code = beneath_mkdir(dest_root(*job.in), t->folder_rel + name, 0700);
-    if (job.code == EEXIST) continue;
-    if (job.code != 0) break;
-    job.scratch = name + "/";
-    t->scratch = app_path + t->folder + job.scratch;
-    if ((job.code = write_note(job, *t)) == 0) return true;
-    clear_scratch(job, *t);
-    break;
+  if (job.shared && !job.with_fork) {
+    if ((job.code = use_folder_scratch(job, t)) == 0) return true;
+  } else {
+    unpack_turn turn = tree_turn(job);
+    const std::string first = job.scratch.substr(0, job.scratch.size() - 1);
+    const std::string note = t->leaf == kScratchNote ? "" : kScratchNoteHead + t->leaf;
+    job.unpacked = t->leaf;
+    if ((job.code = make_scratch_folder(job, t->folder_rel, first, note, &job.scratch)) == 0) {
+      t->scratch = app_path + t->folder + job.scratch;
+      return true;
+    }
   }
   job.problem = "no scratch folder";
   return false;
 }
 
-// True when the archive lies unpacked in the scratch folder.
+// True when the archive lies unpacked in the scratch folder, under the
+// job's name there.
 bool unpack_to_scratch(unpack_job& job, const unpack_target& t) {
-  if ((job.code = zip_to_file(job.archive, t.folder + job.scratch)) != 0)
+  std::string name = job.unpacked;
+  if ((job.code = job.in_folder_scratch
+                      ? zip_to_file(job.archive, t.folder + job.scratch, &name, 1)
+                      : zip_to_file(job.archive, t.folder + job.scratch)) != 0)
     job.problem = "the archive did not unpack";
   return job.problem.empty();
 }
 
 // Whether the unpacked file is what the manifest wants.
 void judge_unpacked(unpack_job& job, const unpack_target& t) {
-  job.problem = unpacked_problem(*job.in, t.scratch + t.leaf, t.folder_rel, job.want);
+  job.problem = unpacked_problem(*job.in, t.scratch + job.unpacked, t.folder_rel, job.want);
 }
 
 // A folder where the file goes (a release that turns a folder into a file or
-// a link) goes first, when all of it is the manifest's. True when the place
-// is free for the file.
+// a link) goes first, when all of it is the manifest's; the run's scratch
+// folders in it that no job uses go before it is judged. True when the
+// place is free for the file.
 bool clear_old_folder(unpack_job& job, const unpack_target& t) {
   const install_state& in = *job.in;
   struct stat st;
   if (beneath_lstat(dest_root(in), t.rel, walk_links_inside, &st) != 0 || !S_ISDIR(st.st_mode))
     return true;
+  if (job.shared) job.shared->tidy(t.rel + "/");
   job.code = clear_folder(in, t.rel, manifest_takes(in, true), job.placed_ids, &job.way);
   if (!job.way.users.empty())
     job.problem = "something of the user's is in the way";
@@ -741,7 +907,7 @@ bool place_is_as_judged(unpack_job& job, const unpack_target& t) {
   if (beneath_lstat(dest_root(*job.in), t.rel, walk_links_inside, &st) != 0 || S_ISDIR(st.st_mode))
     return true;  // nothing there, or what the move itself will report
   const file_identity id = identity_of(st);
-  if (job.placed_ids && job.placed_ids->count(id)) return true;
+  if (placed_by_run(job, id)) return true;
   const place_copy brought = {kNothingThere, job.want.sig_want};
   const place_copy* seen = job.place ? &job.place->seen : nullptr;
   const place_copy* put = job.place ? &job.place->put : nullptr;
@@ -756,7 +922,8 @@ bool place_is_as_judged(unpack_job& job, const unpack_target& t) {
 // end of the install and for the jobs after this one.
 void move_into_place(unpack_job& job, const unpack_target& t) {
   const std::string root = dest_root(*job.in);
-  job.code = beneath_rename(root, t.folder_rel + job.scratch + t.leaf, t.rel, walk_links_inside);
+  job.code = beneath_rename(root, t.folder_rel + job.scratch + job.unpacked, t.rel,
+                            walk_links_inside);
   if (job.code != 0) {
     job.problem = "it could not take the old file's place";
     return;
@@ -764,11 +931,29 @@ void move_into_place(unpack_job& job, const unpack_target& t) {
   struct stat st;
   if (beneath_lstat(root, t.rel, walk_links_inside, &st) == 0) {
     job.placed = identity_of(st);
-    if (job.placed_ids) job.placed_ids->insert(job.placed);
+    note_placed(job, job.placed);
     if (job.place) job.place->put = {job.placed, job.want.sig_want};
   }
-  beneath_rename(root, t.folder_rel + job.scratch + "._" + t.leaf, t.folder_rel + "._" + t.leaf,
-                 walk_links_inside);
+  if (job.with_fork)
+    beneath_rename(root, t.folder_rel + job.scratch + "._" + t.leaf, t.folder_rel + "._" + t.leaf,
+                   walk_links_inside);
+}
+
+// A file in place of a file (or of nothing) in a real folder reached
+// without a link changes nothing another job's way or place depends on: it
+// goes beside the other jobs that do the same, one job at a place at a
+// time. False, with nothing done, when the place needs the tree held still
+// (a folder or a link there, a link or a missing folder on the way).
+bool place_beside_others(unpack_job& job, const unpack_target& t) {
+  if (!job.shared || job.with_fork) return false;
+  std::shared_lock<std::shared_mutex> side = side_turn(job);
+  struct stat st;
+  const int r = beneath_lstat(dest_root(*job.in), t.rel, walk_no_links, &st);
+  if (r == 0 ? !S_ISREG(st.st_mode) : r != ENOENT || !way_is_plain(job, t)) return false;
+  std::lock_guard<std::mutex> place(
+      job.shared->places[std::hash<std::string>()(t.rel) % kPlaceLocks]);
+  if (place_is_as_judged(job, t)) move_into_place(job, t);
+  return true;
 }
 
 // The unpacked file's mode is set on the file opened without following it,
@@ -776,29 +961,32 @@ void move_into_place(unpack_job& job, const unpack_target& t) {
 // runnable here, once its unpacking proved good, before it takes its place.
 void make_runnable(unpack_job& job, const unpack_target& t) {
   if (job.destination.find("Contents/MacOS/") == std::string::npos) return;
-  const int fd =
-      beneath_open_read(dest_root(*job.in), t.folder_rel + job.scratch + t.leaf, walk_links_inside);
+  const int fd = beneath_open_read(dest_root(*job.in), t.folder_rel + job.scratch + job.unpacked,
+                                   walk_links_inside);
   job.chmod_result = fd < 0 ? -fd : fchmod(fd, 0755) == 0 ? 0 : errno;
   if (fd >= 0) close(fd);
 }
 
-// The scratch folder is made first and goes last, whatever happened in
-// between. A link is judged by where it leads in the tree as it is, so in
-// the job's turn; a file's size and MD5, beside the other jobs.
+// The scratch folder is made first and its part goes last, whatever
+// happened in between. A link is judged by where it leads in the tree as it
+// is, so in the job's turn; a file's size and MD5, beside the other jobs.
 void unpack_and_place(unpack_job& job, unpack_target t) {
   if (!make_scratch(job, &t)) return;
   job.expanded = true;
   if (unpack_to_scratch(job, t)) {
     struct stat st;
-    const bool link = lstat((t.scratch + t.leaf).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    const bool link = lstat((t.scratch + job.unpacked).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     if (!link) judge_unpacked(job, t);
     if (!link && job.problem.empty()) make_runnable(job, t);
-    std::unique_lock<std::mutex> turn = tree_turn(job);
-    if (link) judge_unpacked(job, t);
-    if (job.problem.empty() && place_is_as_judged(job, t) && clear_old_folder(job, t))
-      move_into_place(job, t);
+    if (link || (job.problem.empty() && !place_beside_others(job, t))) {
+      unpack_turn turn = tree_turn(job);
+      if (link) judge_unpacked(job, t);
+      if (job.problem.empty() && place_is_as_judged(job, t) && clear_old_folder(job, t))
+        move_into_place(job, t);
+    }
   }
-  std::unique_lock<std::mutex> turn = tree_turn(job);
+  // A job's name in its folder's scratch folder is its own: no turn needed.
+  unpack_turn turn = job.in_folder_scratch ? unpack_turn() : tree_turn(job);
   clear_scratch(job, t);
 }
 
@@ -815,8 +1003,15 @@ void unpack_job::run() {
   const unpack_target t = target_of(*this);
   check_entries(*this, t);
   if (problem.empty()) {
-    std::unique_lock<std::mutex> turn = tree_turn(*this);
-    make_room(*this, t);
+    bool plain = false;
+    {
+      std::shared_lock<std::shared_mutex> side = side_turn(*this);
+      plain = shared && way_is_plain(*this, t);
+    }
+    if (!plain) {
+      unpack_turn turn = tree_turn(*this);
+      make_room(*this, t);
+    }
   }
   if (problem.empty()) unpack_and_place(*this, t);
   finish_file(*this);
@@ -854,8 +1049,8 @@ std::unique_ptr<unpack_job> make_unpack_job(install_state& in, int file, const s
 struct unpack_queue {
   std::string token = scratch_token();  // the run's, in its scratch folders' names
   unpack_scratch_record record{token};  // goes after the jobs
-  std::mutex tree_lock;
-  std::set<file_identity> placed_ids;  // under tree_lock
+  unpack_shared shared;
+  std::set<file_identity> placed_ids;  // under shared.ids
   std::vector<char> scratch_in_use;    // by slot
   THREAD_ordered_jobs<unpack_job> jobs;
   // Jobs not handed over yet: their place lies beneath a file of this
@@ -863,11 +1058,13 @@ struct unpack_queue {
   std::vector<std::unique_ptr<unpack_job>> held;
 
   // What a job leaves of the temporary folder when it is never taken back:
-  // an archive held, or one kept for a question never asked.
+  // an archive held, or one kept for a question never asked; and, once no
+  // job is out, the run's scratch folders.
   ~unpack_queue() {
     for (const std::unique_ptr<unpack_job>& job : held)
       if (!job->keep_archive) delete_file(job->archive);
     while (!jobs.empty()) unpack_discard_archive(*jobs.pop());
+    shared.tidy("");
   }
 };
 
@@ -971,7 +1168,7 @@ void unpack_hand_over(install_state& in, std::unique_ptr<unpack_job> job, bool h
   job->scratch_slot = static_cast<int>(slot);
   job->scratch = scratch_name(q.token, job->scratch_slot);
   job->record = &q.record;
-  job->tree_lock = &q.tree_lock;
+  job->shared = &q.shared;
   job->placed_ids = &q.placed_ids;
   q.jobs.submit(std::move(job), here);
 }
@@ -1027,9 +1224,12 @@ void unpack_release(install_state& in, const std::function<bool(const unpack_job
   }
 }
 
-std::unique_lock<std::mutex> unpack_tree_turn(install_state& in) {
-  return in.unpacking ? std::unique_lock<std::mutex>(in.unpacking->tree_lock)
-                      : std::unique_lock<std::mutex>();
+unpack_turn unpack_tree_turn(install_state& in) {
+  return in.unpacking ? unpack_turn(in.unpacking->shared.tree) : unpack_turn();
+}
+
+void unpack_tidy_scratch(install_state& in) {
+  if (in.unpacking) in.unpacking->shared.tidy("");
 }
 
 int unpack_ended_fd(const install_state& in) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@
 
 // The record of a run's scratch folders, kept by the queue (unpack.cpp).
 struct unpack_scratch_record;
+// What the jobs out share: the tree's turns, the places' locks and the
+// scratch folders of the run's folders (unpack.cpp).
+struct unpack_shared;
+// A turn at the tree: shared while a job only puts a file in place of a
+// file in a real folder, exclusive while anything changes its shape.
+using unpack_turn = std::unique_lock<std::shared_mutex>;
 
 // What unpacking an archive came to.
 enum unpack_result {
@@ -41,8 +48,10 @@ struct in_the_way {
   std::vector<std::string> users;  // what of the user's it holds, beneath the destination
 };
 
-// One archive unpacked into place: into a scratch folder of its own beside
-// the target, only when it holds that one file (and its "__MACOSX" twin)
+// One archive unpacked into place: into the run's scratch folder beside the
+// target (under the job's own name there), or, for a file with a fork, into
+// a scratch folder of the job's own, only when it holds that one file (and
+// its "__MACOSX" twin)
 // within the manifest's size, and only once the unpacked file's size and MD5
 // are the manifest's (a program under "Contents/MacOS/" then made
 // executable, there); then the archive deleted (unless kept). run() may run
@@ -59,21 +68,26 @@ struct unpack_job {
   file_version_struct want;
   stream_retry retry;    // the stream's tries of the file so far
   bool here = false;     // run on the handing thread (its archive has no name of its own)
-  int scratch_slot = 0;  // one per job out: the scratch folder's number
-  std::string scratch;   // that folder's name, ending in "/": the first one
-                         // tried, then the one the job made
+  int scratch_slot = 0;  // one per job out: its names in the scratch folders
+  std::string scratch;   // the scratch folder's name, ending in "/": for a
+                         // folder of its own, the first one tried, then the
+                         // one the job made
+  std::string unpacked;  // the file's name in it
+  bool with_fork = false;          // the archive holds a fork entry
+  bool in_folder_scratch = false;  // unpacking in its folder's scratch folder, counted as a user
   // Made (once a run) before the job makes its scratch folder.
   unpack_scratch_record* record = nullptr;
   bool keep_archive = false;
   bool log_actions = false;
-  // Taken while the job changes the tree's shape; null when nothing runs
-  // beside it.
-  std::mutex* tree_lock = nullptr;
+  // The tree's turns and what the jobs share; null when nothing runs beside
+  // the job.
+  unpack_shared* shared = nullptr;
   // What may stand at the place when the file goes there: what the
   // examination judged or this run put there (the place's record, whose
-  // `put` the jobs write under tree_lock; null for a file of no place),
-  // what the user agreed to replace, the very bytes the file brings, or any
-  // file this run placed (the set, shared by the jobs, under tree_lock).
+  // `put` the jobs write holding the place's lock; null for a file of no
+  // place), what the user agreed to replace, the very bytes the file
+  // brings, or any file this run placed (the set, shared by the jobs, under
+  // its own lock).
   place_record* place = nullptr;
   place_copy accept;
   std::set<file_identity>* placed_ids = nullptr;
@@ -116,7 +130,8 @@ void unpack_discard_archive(const unpack_job& job);
 // it ended (its lock free) that hold only files and links, whatever state
 // its jobs were stopped in, then its record; and, of a run without a record,
 // those that hold the note a job writes and nothing but what the job
-// unpacked. A run still at work keeps its own, and a folder of the user's is
+// unpacked, or the note of a run's folder and nothing but files under jobs'
+// names. A run still at work keeps its own, and a folder of the user's is
 // never taken for one by its name.
 void unpack_sweep_leftovers(const install_state& in);
 // How many records of ended runs the sweep would find in the destination's
@@ -165,10 +180,14 @@ void unpack_release(install_state& in, const std::function<bool(const unpack_job
 // results are logged, never shown or counted, and the queue goes.
 void unpack_drop_all(install_state& in);
 // Held while the tree beneath the destination changes shape (folders made or
-// removed, files deleted or renamed into place), so that the jobs and the
-// main thread's deletions take turns; the unpacking and the MD5 check, the
-// long part, run beside. Holds nothing while no job is out.
-std::unique_lock<std::mutex> unpack_tree_turn(install_state& in);
+// removed, links placed, files deleted), so that the jobs and the main
+// thread's deletions take turns; the jobs that only put a file in place of a
+// file run side by side, and the unpacking and the MD5 check, the long part,
+// beside everything. Holds nothing while no job is out.
+unpack_turn unpack_tree_turn(install_state& in);
+// Once no job is out: the scratch folders the run made in the folders it
+// placed files in go (each a note and nothing else by now).
+void unpack_tidy_scratch(install_state& in);
 // Readable once a job has ended since the last unpack_next_result; -1 when
 // no job is out.
 int unpack_ended_fd(const install_state& in);

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@
 #include "tests/installer/update/engine_test.h"
 
 // Loopback addresses (each case runs as its own process, beside the rest of
-// the suite): 127.0.31.1-.10.
+// the suite): 127.0.31.1-.11.
 namespace {
 
 // [SECTION] The fixture
@@ -192,6 +193,45 @@ TEST_F(Places, TsanTwoLinesForOnePlaceWithTheSameBytesEndComplete) {
         EXPECT_EQ(in.next.all_done, 1) << "run " << again + 1;
       }
       expect_nothing_left();
+    }
+}
+
+// A folder of many files, new and replacing older copies, beside a place
+// that two lines want with the same bytes, a link to one of them and a
+// folder that turns into a file: the jobs that only put a file in place of
+// a file run side by side, the rest take the tree in turn, and the run ends
+// the same whichever finishes first, in whichever order the manifest lists
+// them.
+TEST_F(Places, TsanFilesOfOneFolderPlacedSideBySideEndAsPlacedInOrder) {
+  serve(0, "m1", "127.0.31.11");
+  std::vector<set_file> first = {set_file("All/many/was/inner.txt", "inner")};
+  std::vector<set_file> second = {set_file("All/many/was/inner.txt", "").after({"inner"}).now_gone(),
+                                  set_file("All/many/was", "a file now"),
+                                  set_file("All/many/same.txt", "same"),
+                                  set_file("Linux/many/same.txt", "same").on(3),
+                                  set_file("All/many/to_f0", "").as_link("f0.txt")};
+  for (int k = 0; k < 12; ++k) {
+    const std::string path = "All/many/f" + std::to_string(k) + ".txt";
+    if (k % 2) first.push_back(set_file(path, "old " + std::to_string(k)));
+    second.push_back(set_file(path, "new " + std::to_string(k)).after({"old " + std::to_string(k)}));
+  }
+  for (int source : kMirrorSources)
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(source_name(source)) + (reversed ? ", reversed" : ""));
+      use_source(source);
+      answers({});
+      ASSERT_NO_FATAL_FAILURE(release(first, true));
+      install();
+      ASSERT_EQ(in.next.all_done, 1);
+
+      std::vector<set_file> files = second;
+      if (reversed) std::reverse(files.begin(), files.end());
+      ASSERT_NO_FATAL_FAILURE(release(files));
+      run();
+      expect_tree(dest);
+      EXPECT_EQ(read_file(dest + "many/was"), "a file now");
+      EXPECT_EQ(read_file(dest + "many/to_f0"), "new 0");
+      expect_complete_unasked();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,62 @@ TEST_F(ScratchSweep, AKilledRunsLeftoversGoAndOnlyThey) {
                       ": the record of an earlier run that was unpacking.\n"),
             std::string::npos);
   end_run(live);
+}
+
+// The run's scratch folder of a folder, shared by its jobs, as a stopped run
+// leaves it: the note of a run's folder, files under jobs' names (one half
+// unpacked). Of a run whose record shows it ended, and of one without a
+// record (a file system that keeps no locks), it goes; under a token without
+// a record, anything else in it that no job puts there (a file of the
+// user's, a folder, a name that is no job's) or a note that is not whole
+// keeps it whole.
+TEST_F(ScratchSweep, ARunsFolderScratchLeftByAStoppedRunGoesAndNothingElse) {
+  ASSERT_NO_FATAL_FAILURE(make_set({"a.txt", "sub/d.txt", "sub/e.txt"}));
+  stopped_run killed = start_stopped_run();
+  end_run(killed, true);
+  const std::string dead = killed.token.empty() ? "dead00000000" : killed.token;
+  const std::string note =
+      "Unpacked here by the Nimbrel installer, each file under the name of the job that placed "
+      "it.\n";
+  const struct {
+    const char* name;  // in sub/, after the stem and "-"
+    const char* token;  // "" the dead run's; else one without a record
+    std::vector<std::pair<std::string, std::string>> files;  // a name ending in "/" is a folder
+    bool goes;
+  } cases[] = {
+      {"-0", "", {{kStem, note}, {"job-0", "half"}}, true},
+      {"-0", "0123456789ab", {{kStem, note}, {"job-3", "half"}, {"job-12", "whole"}}, true},
+      {"-1", "0123456789ab", {{kStem, note}}, true},
+      {"-2", "0123456789ab", {{kStem, note}, {"job-1", "a"}, {"mine.txt", "mine"}}, false},
+      {"-3", "0123456789ab", {{kStem, note}, {"job-x", "mine"}}, false},
+      {"-4", "0123456789ab", {{kStem, note}, {"job-2/", ""}}, false},
+      {"-5", "0123456789ab", {{kStem, note.substr(0, 20)}, {"job-1", "a"}}, false},
+  };
+  std::set<std::string> kept;
+  std::string kept_before;
+  for (const auto& c : cases) {
+    const std::string name = kStem + "-" + (*c.token ? c.token : dead) + c.name + "/";
+    const std::string path = dest + "sub/" + name;
+    run_command("mkdir -p '" + path + "'");
+    for (const auto& f : c.files)
+      if (f.first.back() == '/')
+        mkdir((path + f.first).c_str(), 0755);
+      else
+        write_file(path + f.first, f.second);
+    if (!c.goes) {
+      kept.insert(name);
+      kept_before += tree_of(path);
+    }
+  }
+
+  engine_tests::install_frames(in, dir + "directory.txt");
+  EXPECT_EQ(stg.install_error, 0);
+  EXPECT_EQ(in.next.all_done, 1);
+  EXPECT_EQ(stem_names(dest + "sub/"), kept);
+  std::string kept_after;
+  for (const std::string& name : kept) kept_after += tree_of(dest + "sub/" + name);
+  EXPECT_EQ(kept_after, kept_before);
+  EXPECT_NE(log().find("Removed " + dest + "sub/" + kStem + "-0123456789ab-1/"), std::string::npos);
 }
 
 }  // namespace

@@ -1048,7 +1048,7 @@ TEST_F(Engine, TsanScratchFoldersAreTheRunsOwnAndOnlyItsLeftoversGo) {
   // leaves behind.
   auto capture = [&] {
     if (exists(captured)) return;
-    std::unique_lock<std::mutex> turn = unpack_tree_turn(in);
+    unpack_turn turn = unpack_tree_turn(in);
     DIR* d = opendir((in.dest_dir_path + "sub").c_str());
     if (!d) return;
     std::string found;
