@@ -9,7 +9,6 @@
 #include "core/alert.h"
 #include "core/globals.h"
 #include "core/prefs.h"
-#include "Files/folder_list.h"
 #include "installer/app.h"
 #include "installer/ins_texes.h"
 #include "installer/paths.h"
@@ -58,21 +57,7 @@ void APP_register_hooks() {
 // Empty on purpose: the installer binds nothing to function keys.
 void function_key(int /*key*/) {}
 
-int path_is_to_a_sim() {
-  std::vector<std::string> names;
-  std::vector<int> kinds;
-  opensave_getitems(dest_dir_path, list_every_kind, names, kinds);
-  bool airfoils = false, instructions = false, output = false, resources = false;
-  for (size_t i = 0; i < names.size() && i < kinds.size(); ++i) {
-    if (kinds[i] != kind_folder) continue;
-    const std::string& n = names[i];
-    airfoils |= n.find("Airfoils") != std::string::npos;
-    instructions |= n.find("Instructions") != std::string::npos;
-    output |= n.find("Output") != std::string::npos;
-    resources |= n.find("Resources") != std::string::npos;
-  }
-  return airfoils && instructions && output && resources ? 1 : 0;
-}
+int path_is_to_a_sim() { return folder_holds_installation(dest_dir_path) ? 1 : 0; }
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "core/globals.h"
 #include "Files/beneath.h"
 #include "Files/errors.h"
+#include "Files/folder_list.h"
 #include "Files/io_utils.h"
 #include "installer/update/install.h"
 #include "installer/update/transfer.h"
@@ -95,6 +96,22 @@ bool usable_dest_dir(std::string& path, std::string* why) {
   if (!problem.empty()) return false;
   if (path.back() != '/') path += '/';
   return true;
+}
+
+bool folder_holds_installation(const std::string& folder) {
+  std::vector<std::string> names;
+  std::vector<int> kinds;
+  opensave_getitems(folder, list_every_kind, names, kinds);
+  bool airfoils = false, instructions = false, output = false, resources = false;
+  for (size_t i = 0; i < names.size() && i < kinds.size(); ++i) {
+    if (kinds[i] != kind_folder) continue;
+    const std::string& n = names[i];
+    airfoils |= n.find("Airfoils") != std::string::npos;
+    instructions |= n.find("Instructions") != std::string::npos;
+    output |= n.find("Output") != std::string::npos;
+    resources |= n.find("Resources") != std::string::npos;
+  }
+  return airfoils && instructions && output && resources;
 }
 
 std::string dest_for_log(const std::string& path, size_t most) {
