@@ -22,6 +22,7 @@
 #include "installer/fetch.h"
 #include "installer/sizes.h"
 #include "installer/start.h"
+#include "installer/update/folders.h"
 #include "installer/update/manifest.h"
 #include "installer/update/transfer.h"
 #include "net/down_class.h"
@@ -56,6 +57,10 @@ screen_text status_line(const status_inputs& in) {
     case dir_fetched:
       return {"I have downloaded the directory of files I need, and am now trying to read it...",
               colr_normal_text};
+    case dir_dest_unfit:
+      return {"The path of your DESTINATION folder is too long for the files of Nimbrel! Choose a "
+              "folder with a shorter path with the DESTINATION button below.",
+              colr_failure};
     case dir_no_version:
       return {"I can not find a version of Nimbrel on the net! Grab a new installer from " +
                   web_host + ", or check net service!",
@@ -114,6 +119,15 @@ void idle_lines(screen_state& s, screen_text out[3]) {
   s.tot_down_req = stg.down_req;
   s.tot_disk_req = stg.disk_req;
   s.tot_availabl = s.free_kb;
+  if (stg.dir_state == dir_dest_unfit) {
+    out[0] = {"The destination " + dest_for_log(dest_dir_path, kDestAlertLength) +
+                  " is too long for the files of " + install_name + ".",
+              colr_failure};
+    out[1].text = "Some of its files would have paths longer than " +
+                  std::to_string(kManifestPathLimit) + " characters there.";
+    out[2].text = "Choose a folder with a shorter path to install to.";
+    return;
+  }
   if (stg.dir_state != dir_read) {
     // While nothing is left to fetch from, no promise of a moment.
     if (stg.server_count == 0 || stg.dir_state == dir_no_version || no_mirror_left()) return;

@@ -1063,7 +1063,8 @@ void install_destination_changed(install_state& in) {
   in.stg.install_phase = phase_idle;
   in.next.all_done = 0;
   dir_examine_cancel(in);
-  if (in.stg.dir_state == dir_read) in.stg.dir_state = dir_fetched;
+  if (in.stg.dir_state == dir_read || in.stg.dir_state == dir_dest_unfit)
+    in.stg.dir_state = dir_fetched;
 }
 
 int set_download_os(install_state& in, int os) {
@@ -1074,7 +1075,8 @@ int set_download_os(install_state& in, int os) {
   // The platform's executables decide the rename: the new reading tells.
   in.this_install_has_exes = 0;
   dir_examine_cancel(in);
-  if (in.stg.dir_state == dir_read) in.stg.dir_state = dir_fetched;
+  if (in.stg.dir_state == dir_read || in.stg.dir_state == dir_dest_unfit)
+    in.stg.dir_state = dir_fetched;
   return 1;
 }
 
