@@ -134,6 +134,10 @@ void manifest_read_step(const std::string& title) {
   // Servers that hold a newer manifest than this program reads: the message,
   // and the run ends.
   if (state == dir_no_version && g_install.is_net) new_format(manifest_file());
+  // An unusable manifest is its mirror's fault. A sound one whose paths are
+  // too long for the destination (dir_dest_unfit) is not: the mirror keeps
+  // its place and the manifest its file, read again once the user picks
+  // another destination.
   if (state == dir_fetching) {
     delete_file(manifest_file());
     mirror_failed(true);

@@ -8,6 +8,7 @@
 #include "installer/screen.h"
 
 #include <cmath>
+#include <functional>
 
 #include "core/clock.h"
 #include "core/constants.h"
@@ -21,6 +22,7 @@
 #include "installer/fetch.h"
 #include "installer/sizes.h"
 #include "installer/start.h"
+#include "installer/update/folders.h"
 #include "installer/update/manifest.h"
 #include "installer/update/transfer.h"
 #include "net/down_class.h"
@@ -55,6 +57,10 @@ screen_text status_line(const status_inputs& in) {
     case dir_fetched:
       return {"I have downloaded the directory of files I need, and am now trying to read it...",
               colr_normal_text};
+    case dir_dest_unfit:
+      return {"The path of your DESTINATION folder is too long for the files of Nimbrel! Choose a "
+              "folder with a shorter path with the DESTINATION button below.",
+              colr_failure};
     case dir_no_version:
       return {"I can not find a version of Nimbrel on the net! Grab a new installer from " +
                   web_host + ", or check net service!",
@@ -113,6 +119,15 @@ void idle_lines(screen_state& s, screen_text out[3]) {
   s.tot_down_req = stg.down_req;
   s.tot_disk_req = stg.disk_req;
   s.tot_availabl = s.free_kb;
+  if (stg.dir_state == dir_dest_unfit) {
+    out[0] = {"The destination " + dest_for_log(dest_dir_path, kDestAlertLength) +
+                  " is too long for the files of " + install_name + ".",
+              colr_failure};
+    out[1].text = "Some of its files would have paths longer than " +
+                  std::to_string(kManifestPathLimit) + " characters there.";
+    out[2].text = "Choose a folder with a shorter path to install to.";
+    return;
+  }
   if (stg.dir_state != dir_read) {
     // While nothing is left to fetch from, no promise of a moment.
     if (stg.server_count == 0 || stg.dir_state == dir_no_version || no_mirror_left()) return;
@@ -224,18 +239,37 @@ void draw_background() {
              1024, 0, 1, 0, 1, 5);
 }
 
+size_t path_tail_cut(const std::string& path, float room,
+                     const std::function<float(const std::string&)>& width) {
+  if (width(path) <= room) return 0;
+  // The width of "..." and a tail only shrinks as the cut moves on: the
+  // first cut that fits is found in a number of measures that grows with
+  // the path's length in bits, not in characters.
+  size_t fits = path.size(), too_wide = 0;
+  while (fits - too_wide > 1) {
+    const size_t cut = too_wide + (fits - too_wide) / 2;
+    if (width("..." + path.substr(cut)) <= room)
+      fits = cut;
+    else
+      too_wide = cut;
+  }
+  // Never inside a character of several bytes.
+  while (fits < path.size() && (static_cast<unsigned char>(path[fits]) & 0xC0) == 0x80) ++fits;
+  return fits;
+}
+
 void draw_destination() {
   BTN_frame1(frame_value_box, 285, 89, 300, 0);
-  // A path wider than the field shows its end, where the folder's name is.
+  // A path wider than the field shows its end, where the folder's name is;
+  // worked out once for each path, not every frame.
   const float room = 286;
-  std::string shown = dest_dir_path;
-  if (OGL_string_width(shown, charset_ui) > room) {
-    size_t cut = 0;
-    while (cut < shown.size() && OGL_string_width("..." + shown.substr(cut), charset_ui) > room)
-      ++cut;
-    shown = "..." + shown.substr(cut);
+  if (g_screen.shown_for != dest_dir_path) {
+    g_screen.shown_for = dest_dir_path;
+    const size_t cut = path_tail_cut(
+        dest_dir_path, room, [](const std::string& s) { return OGL_string_width(s, charset_ui); });
+    g_screen.shown_dest = cut ? "..." + dest_dir_path.substr(cut) : dest_dir_path;
   }
-  OGL_string(colr_path_text, 142, 86, shown, 9999, charset_ui, align_left);
+  OGL_string(colr_path_text, 142, 86, g_screen.shown_dest, 9999, charset_ui, align_left);
   OGL_string(colr_normal_text, 134, 112,
              "Click on the 'DESTINATION' button below to choose the copy of Nimbrel you wish to "
              "update, or choose the destination you wish to install a new copy of Nimbrel to!",

@@ -3,6 +3,8 @@
 // drawing of its panels, read-outs and progress bar.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 struct screen_text {
@@ -45,6 +47,8 @@ struct screen_state {
   int dest_is_sim = 0;
   float free_kb = -1.0f;
   float free_kb_at = 0.0f;  // clock seconds of that measure
+  // The destination field's text, and the destination it was made for.
+  std::string shown_for, shown_dest;
 };
 extern screen_state g_screen;
 // As at the start of a run.
@@ -67,6 +71,12 @@ int manifest_percent();
 // [SECTION] Drawing
 
 void draw_background();
+// Where a path too wide for room is cut so that "..." and the rest of it
+// fit, as width measures a text: 0 when the whole path fits, the path's
+// length when not even "..." alone does. Measures a number of times that
+// grows with the length's logarithm.
+size_t path_tail_cut(const std::string& path, float room,
+                     const std::function<float(const std::string&)>& width);
 // The destination field and the hint above it.
 void draw_destination();
 // The version, download and message panels, the status line and the lines.

@@ -9,7 +9,6 @@
 #include "core/alert.h"
 #include "core/globals.h"
 #include "core/prefs.h"
-#include "Files/folder_list.h"
 #include "installer/app.h"
 #include "installer/ins_texes.h"
 #include "installer/paths.h"
@@ -58,21 +57,19 @@ void APP_register_hooks() {
 // Empty on purpose: the installer binds nothing to function keys.
 void function_key(int /*key*/) {}
 
-int path_is_to_a_sim() {
-  std::vector<std::string> names;
-  std::vector<int> kinds;
-  opensave_getitems(dest_dir_path, list_every_kind, names, kinds);
-  bool airfoils = false, instructions = false, output = false, resources = false;
-  for (size_t i = 0; i < names.size() && i < kinds.size(); ++i) {
-    if (kinds[i] != kind_folder) continue;
-    const std::string& n = names[i];
-    airfoils |= n.find("Airfoils") != std::string::npos;
-    instructions |= n.find("Instructions") != std::string::npos;
-    output |= n.find("Output") != std::string::npos;
-    resources |= n.find("Resources") != std::string::npos;
-  }
-  return airfoils && instructions && output && resources ? 1 : 0;
+int path_is_to_a_sim() { return folder_holds_installation(dest_dir_path) ? 1 : 0; }
+
+namespace {
+
+// One line for each destination refused where it was set: what it was,
+// where it came from, why, and what is kept instead.
+void log_refused_dest(const std::string& path, const char* from, const std::string& why,
+                      const std::string& kept) {
+  xer << "Not installing to " << dest_for_log(path) << " from " << from << ": " << why
+      << "; keeping " << kept << "\n";
 }
+
+}  // namespace
 
 int pick_dest_path() {
   std::string path = dest_dir_path;
@@ -88,9 +85,15 @@ int pick_dest_path() {
     dest_dir_path += "Nimbrel";
     dest_dir_path += "/";
   }
-  if (!usable_dest_dir(dest_dir_path)) {
-    xer << "Not installing to " << dest_dir_path << ": keeping " << before << "\n";
+  std::string why;
+  if (!usable_dest_dir(dest_dir_path, &why)) {
+    const std::string refused = dest_dir_path;
+    log_refused_dest(refused, "the folder dialog", why, before);
     dest_dir_path = before;
+    const std::string folder = "Folder: " + dest_for_log(refused, kDestAlertLength);
+    const std::string reason = "It can not be used: " + why + ".";
+    MACIBM_alert(wind_main, "I can not install Nimbrel to the folder you picked.", folder.c_str(),
+                 reason.c_str(), "Please pick another folder.", t_alert);
     return 0;
   }
   return 1;
@@ -179,9 +182,14 @@ void APP_start_run(int argc, const char** argv) {
   set_stg_defaults();
   APP_register_prefs();
   pref.IO_set(pref_set_installer, 0);
-  // Neither an empty folder, a relative one nor the root: files must never
-  // land beside the system's own folders.
-  if (!usable_dest_dir(dest_dir_path)) dest_dir_path = default_dest;
+  // Neither an empty folder, a relative one, one too long, the root nor the
+  // home folder: files must never land beside the system's own folders or
+  // the user's.
+  std::string why;
+  if (!usable_dest_dir(dest_dir_path, &why)) {
+    log_refused_dest(dest_dir_path, "the preferences", why, default_dest);
+    dest_dir_path = default_dest;
+  }
   // Four download slots: 0 keeps the automatic count.
   stg.stream_count = stg.stream_count < 0 ? 0 : std::min(stg.stream_count, kStreams);
   xer << "After searching, I think that dvd_path=" << dvd_path << "\n";
@@ -194,8 +202,8 @@ void APP_start_run(int argc, const char** argv) {
     pick_dest_path();
   }
   // Without its "/" every file would land beside the folder, not in it.
-  if (!usable_dest_dir(dest_dir_path)) {
-    xer << "Not installing to " << dest_dir_path << ": keeping " << before_option << "\n";
+  if (dest_dir_path != before_option && !usable_dest_dir(dest_dir_path, &why)) {
+    log_refused_dest(dest_dir_path, "-path", why, before_option);
     dest_dir_path = before_option;
   }
   xer.flush();

@@ -3,16 +3,20 @@
 #include "installer/update/folders.h"
 
 #include <limits.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <set>
+#include <vector>
 
 #include "core/alert.h"
 #include "core/globals.h"
 #include "Files/beneath.h"
 #include "Files/errors.h"
+#include "Files/folder_list.h"
 #include "Files/io_utils.h"
 #include "installer/update/install.h"
 #include "installer/update/transfer.h"
@@ -23,13 +27,96 @@ const char* const kFixedFolders[7] = {
 
 // [SECTION] The destination
 
-bool usable_dest_dir(std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
-  std::string p = path;
-  if (p.back() != '/') p += '/';
-  if (p.find_first_not_of('/') == std::string::npos) return false;
-  path = p;
+namespace {
+
+std::string home_folder() {
+  const char* home = getenv("HOME");
+  if (home && *home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user && user->pw_dir ? user->pw_dir : "";
+}
+
+// The real path the folder will have once made: the part that stands now
+// with every link followed, the rest taken as written ("." and ".." of
+// folders still to be made step as they will once made). "" when no part
+// of it can be resolved.
+std::string real_dest_of(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at < path.size();) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > at) parts.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  std::string real = "/";
+  size_t standing = 0;
+  for (; standing < parts.size(); ++standing) {
+    char resolved[PATH_MAX];
+    const std::string next = (real == "/" ? real : real + "/") + parts[standing];
+    if (!realpath(next.c_str(), resolved)) break;
+    real = resolved;
+  }
+  for (size_t i = standing; i < parts.size(); ++i) {
+    if (parts[i] == ".") continue;
+    if (parts[i] == "..") {
+      const size_t slash = real.rfind('/');
+      real.erase(slash == 0 ? 1 : slash);
+      continue;
+    }
+    real += (real == "/" ? "" : "/") + parts[i];
+  }
+  return real;
+}
+
+}  // namespace
+
+std::string dest_dir_problem(const std::string& path) {
+  if (path.empty()) return "it names no folder";
+  if (path[0] != '/') return "it is not a full path from the root folder";
+  const size_t length = path.size() + (path.back() == '/' ? 0 : 1);
+  if (length > kDestPathMost)
+    return "its path is " + std::to_string(length) + " characters long, and a destination may " +
+           "have at most " + std::to_string(kDestPathMost) +
+           " so that the files of a release fit beneath it";
+  if (path.find_first_not_of('/') == std::string::npos) return "it is the root folder";
+  std::string home = home_folder();
+  char resolved[PATH_MAX];
+  if (!home.empty() && realpath(home.c_str(), resolved)) home = resolved;
+  const std::string dest = real_dest_of(path);
+  if (dest == "/") return "it is the root folder";
+  if (home.empty() || home == "/") return "";
+  if (dest == home) return "it is your home folder";
+  if (home.compare(0, dest.size() + 1, dest + "/") == 0) return "it holds your home folder";
+  return "";
+}
+
+bool usable_dest_dir(std::string& path, std::string* why) {
+  const std::string problem = dest_dir_problem(path);
+  if (why) *why = problem;
+  if (!problem.empty()) return false;
+  if (path.back() != '/') path += '/';
   return true;
+}
+
+bool folder_holds_installation(const std::string& folder) {
+  std::vector<std::string> names;
+  std::vector<int> kinds;
+  opensave_getitems(folder, list_every_kind, names, kinds);
+  bool airfoils = false, instructions = false, output = false, resources = false;
+  for (size_t i = 0; i < names.size() && i < kinds.size(); ++i) {
+    if (kinds[i] != kind_folder) continue;
+    const std::string& n = names[i];
+    airfoils |= n.find("Airfoils") != std::string::npos;
+    instructions |= n.find("Instructions") != std::string::npos;
+    output |= n.find("Output") != std::string::npos;
+    resources |= n.find("Resources") != std::string::npos;
+  }
+  return airfoils && instructions && output && resources;
+}
+
+std::string dest_for_log(const std::string& path, size_t most) {
+  if (path.size() <= most) return path;
+  return path.substr(0, most) + "... (" + std::to_string(path.size()) + " characters)";
 }
 
 std::string dest_root(const install_state& in) { return app_path + in.dest_dir_path; }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "installer/update/manifest_rules.h"
+
 struct install_state;
 
 // The installation's fixed working folders, relative to the destination;
@@ -18,10 +20,30 @@ void make_dirs(install_state& in);
 // The failure of a folder that could not be made.
 void make_dir_error(install_state& in, const std::string& path, int code);
 
+// The most characters a destination's path may have, its "/" included: the
+// manifest's path limit less room for a one-character file, so that some
+// file of a release can fit beneath it (far below the system's own limit).
+inline constexpr size_t kDestPathMost = kManifestPathLimit - 1;
+// How much of a very long destination the log and an alert show before
+// they say how long it is.
+inline constexpr size_t kDestLogLength = 200;
+inline constexpr size_t kDestAlertLength = 60;
+
+// Why a destination cannot be used, "" when it can: empty, relative, too
+// long for any file of a release, or the root folder, the user's home
+// folder or a folder that holds it (by real path, links followed): files
+// must never land beside the system's own folders or the user's, and the
+// rename at the end must never take the user's home with it.
+std::string dest_dir_problem(const std::string& path);
 // Makes a destination usable: adds the trailing "/" when it lacks one.
-// False (path unchanged) when it is empty, relative, or the root folder:
-// files must never land beside the system's own folders.
-bool usable_dest_dir(std::string& path);
+// False (path unchanged, the reason in *why) when dest_dir_problem finds one.
+bool usable_dest_dir(std::string& path, std::string* why = nullptr);
+// True when the folder holds an installation: among its folders, names
+// holding "Airfoils", "Instructions", "Output" and "Resources" (the same
+// folder may give several). False when it cannot be listed.
+bool folder_holds_installation(const std::string& folder);
+// A destination as the log names it: a very long one is cut, with its length.
+std::string dest_for_log(const std::string& path, size_t most = kDestLogLength);
 
 // The install's destination as the root of everything the engine touches
 // (app_path in front), and the part of a destination path beneath it: false

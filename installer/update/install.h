@@ -117,6 +117,10 @@ struct install_record {
   // branch.
   int is_net = 1;
   int is_dvd = 0;
+  // What the destination was when the install began (install_prepare):
+  // absent, empty, an installation or one a run of ours owes a rename. Only
+  // then may the end give it the release's name.
+  bool dest_renamable = false;
 
   // Mirrors.
   std::string server_name[kMirrorCount], server_path[kMirrorCount], server_desc[kMirrorCount];

@@ -354,7 +354,12 @@ int scan_slice(reading* r, uint64_t deadline, size_t lines) {
     result = r->scanner->step(lines, &in.manifest_problem);
   } while (result == manifest_scan_more && xtim_class::microsecs() < deadline);
   if (result == manifest_scan_more) return result;
-  if (result != dir_read) {
+  if (result == dir_dest_unfit) {
+    xer << "The manifest " << r->path << " does not fit the destination " << in.dest_dir_path
+        << ", which is too long for it: " << in.manifest_problem << "\n";
+    xer.flush();
+    end_reading(in);
+  } else if (result != dir_read) {
     xer << "The manifest " << r->path << " is unusable: " << in.manifest_problem << "\n";
     xer.flush();
     end_reading(in);

@@ -60,6 +60,10 @@ enum dir_state_code {
   dir_fetched = 1,     // fetched and to be read
   dir_no_version = 2,  // the servers hold a newer manifest than this program reads
   dir_read = 3,
+  // A sound manifest whose paths do not all fit beneath the destination:
+  // the destination's fault, not the mirror's. The manifest is kept and read
+  // again once another destination is chosen.
+  dir_dest_unfit = 4,
 };
 
 // How the reader is used: by the installer against its destination, or by
@@ -88,7 +92,8 @@ inline constexpr size_t kManifestLineCap = 1000000;
 // application's folder, or absolute) and, to install, examines every file at
 // the install's dest_dir_path. Returns dir_read, dir_no_version, or
 // dir_fetching when the manifest is unusable (the reason in
-// manifest_problem). A missing manifest is a fatal alert. dir_no_version is
+// manifest_problem), dir_dest_unfit when only the destination is too long
+// for its paths (the first such path in manifest_problem). A missing manifest is a fatal alert. dir_no_version is
 // only the answer: the caller tells the user that a newer installer is
 // needed.
 dir_state_code read_directory(install_state& in, const std::string& path, const std::string& title,
@@ -141,7 +146,9 @@ struct manifest_scan_options {
 
 // Tests the header and reads every line into out. Returns dir_read,
 // dir_no_version (a well-formed header of a newer version; *version holds
-// it) or dir_fetching with the reason in *problem.
+// it), dir_fetching with the reason in *problem, or dir_dest_unfit (out
+// emptied, the first path that does not fit in *problem) when every line is
+// sound but some path fits only beneath a shorter destination.
 dir_state_code scan_manifest(const char* begin, const char* end,
                              const manifest_scan_options& options,
                              std::vector<file_history_struct>& out, std::string* problem,
@@ -174,6 +181,7 @@ class manifest_scanner {
   std::string folder_, previous_path_, name_;
   bool any_file_ = false;
   size_t kept_ = 0;
+  std::string unfit_;  // the first path too long for the destination, with the reason
   size_t own_file_lines_ = 0;
 };
 

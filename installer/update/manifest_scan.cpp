@@ -154,6 +154,12 @@ int manifest_scanner::step(size_t max_lines, std::string* problem) {
                      "This is impossible to download or delete!", "It is:", r.path.c_str(), t_exit,
                      "Installer-f/utils", 659);
     std::string why = manifest_path_problem(r.path, options_.dest_length);
+    // Too long only beneath this destination: the rest is still read, as a
+    // later line may show the mirror's own fault.
+    if (!why.empty() && manifest_path_problem(r.path, 0).empty()) {
+      if (unfit_.empty()) unfit_ = why + ": " + r.path;
+      why.clear();
+    }
     if (!why.empty()) return unusable(why, r.path);
     if (++kept_ > kManifestLineCap) return unusable("more lines than any set of ours", r.path);
 
@@ -166,6 +172,12 @@ int manifest_scanner::step(size_t max_lines, std::string* problem) {
   }
   at_ = in.at();
   if (!in.done()) return manifest_scan_more;
+  if (!unfit_.empty()) {
+    if (problem) *problem = unfit_;
+    out_.clear();
+    out_.shrink_to_fit();
+    return dir_dest_unfit;
+  }
   // The growth of the list leaves up to half of it spare.
   out_.shrink_to_fit();
   return dir_read;

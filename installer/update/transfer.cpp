@@ -810,7 +810,7 @@ std::string installation_leaf(const install_state& in) {
 }
 
 void note_rename_owed(const install_state& in) {
-  if (!in.this_install_has_exes || !in.stg.rename_folder ||
+  if (!in.this_install_has_exes || !in.stg.rename_folder || !in.dest_renamable ||
       installation_leaf(in) == in.install_name)
     return;
   const rename_note_kind there = rename_note_at(in);
@@ -868,6 +868,14 @@ void rename_folder_for_release(install_state& in, bool owed) {
   if (slash == std::string::npos) return;
   const std::string parent = folder.substr(0, slash + 1), leaf = folder.substr(slash + 1);
   if (leaf.empty() || leaf == in.install_name) return;
+  // A folder of the user's that the install went into keeps its name, and
+  // with it whatever else of theirs it holds.
+  if (!in.dest_renamable) {
+    xer << "Not renaming the installation to \"" << in.install_name << "\": " << folder
+        << " held other things than an installation when the install began, so it keeps its "
+           "name.\n";
+    return;
+  }
   // A destination chosen through a link of the user's: the link is theirs,
   // and renaming it would leave the folder it leads to as it was.
   struct stat st;
@@ -972,7 +980,41 @@ void reset_streams(install_state& in) {
   for (stream_retry& st : in.retries) st = stream_retry();
 }
 
+namespace {
+
+// The examination found a file of the manifest in place as one of the
+// versions the manifest knows: the folder holds some release of ours.
+bool holds_a_release(const install_state& in) {
+  for (const file_history_struct& history : in.sim_info) {
+    const std::string& have = history.back().sig_have;
+    if (have.empty() || have == "NONE") continue;
+    for (const file_version_struct& version : history)
+      if (version.sig_want == have) return true;
+  }
+  return false;
+}
+
+// Before anything of the install is made there: a folder that was not there,
+// an empty one, an installation (by its folders, or a file of the manifest
+// found as one of its versions), or one an earlier run of ours left a rename
+// owed in. Anything else is the user's own folder.
+bool dest_is_ours_to_rename(const install_state& in) {
+  struct stat st;
+  if (lstat(dest_root(in).c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return false;
+  std::vector<std::string> names;
+  std::vector<int> kinds;
+  int read_error = 0;
+  if (opensave_getitems(in.dest_dir_path, list_every_kind, names, kinds, &read_error) == 0)
+    return read_error == 0;
+  return folder_holds_installation(in.dest_dir_path) || rename_note_at(in) != no_note ||
+         holds_a_release(in);
+}
+
+}  // namespace
+
 void install_prepare(install_state& in) {
+  in.dest_renamable = dest_is_ours_to_rename(in);
   reset_streams(in);
   in.stg.install_error = 0;
   in.stg.download_error = 0;
@@ -1022,7 +1064,8 @@ void install_destination_changed(install_state& in) {
   in.stg.install_phase = phase_idle;
   in.next.all_done = 0;
   dir_examine_cancel(in);
-  if (in.stg.dir_state == dir_read) in.stg.dir_state = dir_fetched;
+  if (in.stg.dir_state == dir_read || in.stg.dir_state == dir_dest_unfit)
+    in.stg.dir_state = dir_fetched;
 }
 
 int set_download_os(install_state& in, int os) {
@@ -1033,7 +1076,8 @@ int set_download_os(install_state& in, int os) {
   // The platform's executables decide the rename: the new reading tells.
   in.this_install_has_exes = 0;
   dir_examine_cancel(in);
-  if (in.stg.dir_state == dir_read) in.stg.dir_state = dir_fetched;
+  if (in.stg.dir_state == dir_read || in.stg.dir_state == dir_dest_unfit)
+    in.stg.dir_state = dir_fetched;
   return 1;
 }
 

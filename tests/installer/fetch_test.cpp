@@ -223,6 +223,51 @@ TEST_F(Fetch, AMirrorWhoseArchiveIsNotTheManifestIsGivenUp) {
             std::string::npos);
 }
 
+// A release whose paths fit only beneath a shorter destination is the
+// destination's fault: the mirror is kept, the screen names the destination
+// as too long, and the manifest fetched is read again, as it is, once
+// another destination is picked.
+TEST_F(Fetch, ADestinationTooLongForTheReleaseIsItsOwnFaultNotTheMirrors) {
+  const std::string mirror = serve("127.0.15.11");
+  const std::string name(100, 'f');
+  const std::string manifest = "I\n900 version\nINSTALLER\n\nDIR All/Resources/\nFILE 0 0 90017 1 2 "
+                               "0123456789abcdef0123456789abcdef " + name + "\n";
+  zip(mirror + "sets/v1/directory.txt.zip", "[('directory.txt', '''" + manifest + "''')]");
+  mirrors({"127.0.15.11"});
+  dest_dir_path = dir + "long/" + std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
+  ASSERT_LE(dest_dir_path.size() + 1, kManifestPathLimit);
+  ASSERT_GT(dest_dir_path.size() + 10 + name.size(), kManifestPathLimit);
+  ASSERT_TRUE(fetch_until_settled());
+  ASSERT_EQ(stg.dir_state, dir_fetched);
+  // Fetched once: a second fetch would find nothing.
+  run_command("rm '" + mirror + "sets/v1/directory.txt.zip'");
+
+  ASSERT_TRUE(poll([] { manifest_read_step("t"); }, [] { return stg.dir_state != dir_fetched; }));
+  EXPECT_EQ(stg.dir_state, dir_dest_unfit);
+  EXPECT_FALSE(no_mirror_left());
+  EXPECT_EQ(log().find("No mirror is left"), std::string::npos) << log();
+  EXPECT_NE(log().find("does not fit the destination " + dest_dir_path + ", which is too long"),
+            std::string::npos)
+      << log();
+  const status_inputs in = {0, 1, stg.dir_state, no_mirror_left(), false, false, 0};
+  const screen_text status = status_line(in);
+  EXPECT_NE(status.text.find("DESTINATION folder is too long"), std::string::npos) << status.text;
+  screen_text lines[3];
+  message_lines(g_screen, lines);
+  EXPECT_NE(lines[0].text.find("is too long for the files of v1"), std::string::npos)
+      << lines[0].text;
+  // Nothing more is fetched while the destination stays.
+  for (int frame = 0; frame < 3; ++frame) manifest_fetch_step();
+  EXPECT_EQ(stg.dir_state, dir_dest_unfit);
+
+  dest_dir_path = dir + "dest/";
+  install_destination_changed(g_install);
+  EXPECT_EQ(stg.dir_state, dir_fetched);
+  ASSERT_TRUE(poll([] { manifest_read_step("t"); }, [] { return stg.dir_state != dir_fetched; }));
+  EXPECT_EQ(stg.dir_state, dir_read) << g_install.manifest_problem;
+  EXPECT_EQ(sim_info.size(), 1u);
+}
+
 // The text that an archive unpacks to is capped, however well it packs.
 TEST_F(Fetch, AManifestTextOverItsCapIsNotUnpacked) {
   const std::string archive = dir + "big.zip";

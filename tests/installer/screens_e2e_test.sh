@@ -216,4 +216,30 @@ prefs_say _dest_dir_path "$work/third/"
 [ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left after SIGTERM: $(ls -A "$work/tmp")"
 ! find "$work/third" -name '.nimbrel-unpacking*' | grep -q . || fail "an unpacking was left half done"
 
+# [SECTION] Destinations refused where they are set
+
+# The home folder, however it is named, and a path too long for any file:
+# the folder of the preferences is kept, read against and written back, and
+# the home folder is left as it was.
+long_path="$work/$(printf 'x%.0s' $(seq 600))"
+for refused in "$work/home" "$work/home//" "$long_path"; do
+  run_app -path "$refused"
+  wait_log "Not installing to ${refused:0:60}"
+  wait_log "KB to install at $work/third/."
+  quit_app
+  prefs_say _dest_dir_path "$work/third/"
+done
+# A settings file whose destination is 2 MB long: the default is taken, and
+# the window answers QUIT.
+prf="$work/config/Nimbrel Installer.prf"
+{ grep -v '^_dest_dir_path ' "$prf"; printf '_dest_dir_path /%s\n' "$(head -c 2097152 /dev/zero | tr '\0' y)"; } \
+  >"$work/prf.new" && mv "$work/prf.new" "$prf"
+run_app
+wait_log "from the preferences: its path is 2097154 characters long"
+wait_log "KB to install at $work/home/Nimbrel/."
+quit_app
+prefs_say _dest_dir_path "$work/home/Nimbrel/"
+[ -z "$(ls -A "$work/home" | grep -vx Nimbrel)" ] ||
+  fail "the home folder was written to: $(ls -A "$work/home")"
+
 echo "screens e2e: ok (screenshots in $shots)"

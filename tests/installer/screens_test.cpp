@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <algorithm>
@@ -115,6 +116,40 @@ TEST(ScreenTexts, TheStatusLineTakesTheFirstStateThatHolds) {
 
 // The status line's percentage comes from the manifest's slot: unknown until
 // the reply gives a length, then what of it has been written.
+// The destination field shows the end of a long path behind "...": the cut
+// is the first that fits, never inside a character, and is found in a few
+// measures even for a path of megabytes (a measure costs the text's length,
+// so a measure for each cut would freeze the window).
+TEST(ScreenTexts, ALongDestinationIsCutAtItsEndInFewMeasures) {
+  const float kCharWidth = 7, kRoom = 286;
+  const size_t kTail = static_cast<size_t>(kRoom / kCharWidth) - 3;  // beside "..."
+  int measures = 0;
+  auto width = [&](const std::string& text) {
+    ++measures;
+    return kCharWidth * static_cast<float>(text.size());
+  };
+  const std::string accented = std::string(100, 'a') + "\xc3\xa9" + std::string(kTail - 1, 'b');
+  struct {
+    std::string path;
+    float room;
+    size_t cut;
+  } cases[] = {
+      {"/home/u/Nimbrel/", kRoom, 0},
+      {std::string(40, 'p'), kRoom, 0},  // fits exactly
+      {std::string(41, 'p'), kRoom, 41 - kTail},
+      {std::string(20000, 'p'), kRoom, 20000 - kTail},
+      {std::string(2 << 20, 'p'), kRoom, (2 << 20) - kTail},
+      {accented, kRoom, accented.size() - kTail + 1},  // past the é's second byte
+      {std::string(300, 'p'), 2 * kCharWidth, 300},     // not even "..." fits
+  };
+  for (const auto& c : cases) {
+    measures = 0;
+    EXPECT_EQ(path_tail_cut(c.path, c.room, width), c.cut) << c.path.size();
+    const int most = 3 + static_cast<int>(std::ceil(std::log2(c.path.size() + 1.0)));
+    EXPECT_LE(measures, most) << c.path.size();
+  }
+}
+
 TEST(ScreenTexts, TheManifestPercentFollowsItsDownloadSlot) {
   http.slots[kManifestSlot] = nullptr;
   EXPECT_EQ(manifest_percent(), 0);

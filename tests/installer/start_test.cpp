@@ -47,7 +47,9 @@ class Start : public ::testing::Test {
     std::string calls = read_file(folder_ + "bin/calls");
     return static_cast<int>(calls.size() / 7);
   }
-  void start(std::initializer_list<const char*> args) {
+  void start(std::initializer_list<const char*> args) { start_with(args); }
+  template <class List>
+  void start_with(const List& args) {
     std::vector<const char*> argv = {"nimbrel_installer"};
     argv.insert(argv.end(), args.begin(), args.end());
     cmdline.clear();
@@ -163,6 +165,67 @@ TEST_F(Start, ADestinationIsAbsoluteAndNeverTheRootAndStreamsAreAtMostFour) {
                              {"--pref:_stream_count=3", 3}}) {
     start({text});
     EXPECT_EQ(stg.stream_count, count) << text;
+  }
+}
+
+// Where a destination is set (the preferences, "-path", the folder dialog),
+// the home folder, a folder that holds it and a path too long for any file
+// of a release are refused: the folder before is kept, the log names the
+// refused folder and why, and the dialog's refusal is shown.
+TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
+  const std::string home = folder_ + "home";
+  const std::string fallback = home + "/Nimbrel/";
+  const std::string too_long = "/" + std::string(600, 'x');
+  const std::string huge = "/" + std::string(2 << 20, 'x');
+  const std::string pref_home = "--pref:_dest_dir_path=" + home + "//";
+  const std::string pref_holder = "--pref:_dest_dir_path=" + folder_;
+  struct {
+    std::vector<std::string> args;
+    std::string want, logged;
+    std::string settings = "";  // the settings file's destination line, when it has one
+  } cases[] = {
+      {{"-path", home}, fallback, "from -path: it is your home folder; keeping " + fallback},
+      {{"-path", home + "//"}, fallback, "it is your home folder"},
+      {{"-path", folder_}, fallback, "it holds your home folder"},
+      {{"-path", too_long}, fallback, "from -path: its path is 602 characters long"},
+      {{"-path", home, "--pref:_dest_dir_path=/p/"}, "/p/", "; keeping /p/\n"},
+      {{pref_home}, fallback, "from the preferences: it is your home folder"},
+      {{pref_holder}, fallback, "it holds your home folder"},
+      {{}, fallback,
+       "from the preferences: its path is " + std::to_string(huge.size() + 1) + " characters",
+       huge},
+  };
+  for (auto& c : cases) {
+    std::vector<const char*> args;
+    for (const std::string& a : c.args) args.push_back(a.c_str());
+    xer.close();
+    xer.open(folder_ + "Log.txt");
+    write_file(folder_ + "config/Nimbrel Installer.prf",
+               c.settings.empty() ? "" : "I\n9001 version\n_dest_dir_path " + c.settings + "\n");
+    start_with(args);
+    const std::string what = c.args.empty() ? "the settings file" : c.args[0];
+    EXPECT_EQ(dest_dir_path, c.want) << what;
+    xer.flush();
+    const std::string log = read_file(folder_ + "Log.txt");
+    EXPECT_NE(log.find(c.logged), std::string::npos) << what << "\n" << log.substr(0, 3000);
+    EXPECT_LT(log.size(), 10000u) << "the log names a long folder by its start and length";
+  }
+
+  // The dialog: the home folder picked where it holds an installation, and
+  // a folder whose product folder would be too long.
+  make_folders(home + "/", {"Airfoils", "Instructions", "Output", "Resources"});
+  for (const std::string& picked : {home, "/" + std::string(495, 'p')}) {
+    xer.close();
+    xer.open(folder_ + "Log.txt");
+    answer(picked, 0);
+    dest_dir_path = "/before/";
+    EXPECT_EQ(pick_dest_path(), 0) << picked.substr(0, 80);
+    EXPECT_EQ(dest_dir_path, "/before/");
+    xer.flush();
+    const std::string log = read_file(folder_ + "Log.txt");
+    EXPECT_NE(log.find("from the folder dialog: "), std::string::npos) << log;
+    EXPECT_NE(log.find("I can not install Nimbrel to the folder you picked."), std::string::npos)
+        << log;
   }
 }
 

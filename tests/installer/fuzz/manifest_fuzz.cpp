@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   } catch (const std::runtime_error&) {
     return 0;  // the fatal alert of a path without a file
   }
-  if (result != dir_read && result != dir_no_version && result != dir_fetching) abort();
+  if (result != dir_read && result != dir_no_version && result != dir_fetching &&
+      result != dir_dest_unfit)
+    abort();
   if (result != dir_read && !out.empty()) abort();
   for (const file_history_struct& h : out) {
     if (h.empty()) abort();

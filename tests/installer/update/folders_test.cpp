@@ -3,6 +3,8 @@
 // the test that keeps writes inside the destination.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -129,6 +131,54 @@ TEST_F(Folders, TheDestinationIsAbsoluteEndsInASlashAndIsNeverTheRoot) {
     EXPECT_EQ(usable_dest_dir(p), c.ok) << c.in;
     EXPECT_EQ(p, c.out) << c.in;
   }
+}
+
+// The home folder, however it is named, and every folder that holds it are
+// refused as the root is, and so is a destination too long for any file of
+// a release; a folder inside the home folder is taken.
+TEST_F(Folders, TheHomeFolderAndFoldersThatHoldItAndOverlongPathsAreRefused) {
+  const char* old_home = getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  run_command("mkdir -p '" + dir + "real/me/Documents' && ln -s real/me '" + dir + "link'");
+  const std::string home = dir + "real/me";
+  const std::string fits(kDestPathMost - 1 - home.size() - 1, 'n');
+  struct {
+    std::string home, path, why;  // why: "" taken
+  } cases[] = {
+      {home, home, "it is your home folder"},
+      {home, home + "//", "it is your home folder"},
+      {home + "/", "/" + home + "/Documents/..", "it is your home folder"},
+      {home, dir + "link/", "it is your home folder"},
+      {dir + "link", home + "/", "it is your home folder"},  // HOME itself through a link
+      {home, home + "/new/..", "it is your home folder"},     // a folder still to make
+      {home, dir + "real", "it holds your home folder"},
+      {home, dir + "real//", "it holds your home folder"},
+      {home, dir, "it holds your home folder"},
+      {home, "/", "it is the root folder"},
+      {home, home + "/Nimbrel", ""},
+      {home, home + "/Documents/", ""},
+      {home, dir + "link/Nimbrel/", ""},
+      {home, dir + "real/meme/", ""},  // a name that starts with the home folder's
+      {home, home + "/" + fits, ""},   // with its "/", the most a destination may have
+      {home, home + "/" + fits + "n", "characters long"},
+      {home, "/" + std::string(PATH_MAX, 'n'), "characters long"},
+  };
+  for (const auto& c : cases) {
+    setenv("HOME", c.home.c_str(), 1);
+    std::string p = c.path, why;
+    const bool ok = usable_dest_dir(p, &why);
+    EXPECT_EQ(ok, c.why.empty()) << c.path.substr(0, 80) << " HOME=" << c.home;
+    if (!c.why.empty()) {
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.path.substr(0, 80) << ": " << why;
+      EXPECT_EQ(p, c.path);
+    } else {
+      EXPECT_EQ(p.back(), '/');
+    }
+  }
+  if (old_home)
+    setenv("HOME", saved.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 TEST_F(Folders, LinksThatLeadOutOfTheDestinationAreSeen) {

@@ -166,6 +166,7 @@ TEST_F(Manifest, PathsSignaturesAndSizesThatCouldDoHarmMakeItUnusable) {
   const std::string long_name(500 - in.dest_dir_path.size(), 'n');
   struct {
     std::string dir, line;
+    dir_state_code want = dir_fetching;
   } cases[] = {
       {"All/../", "0 0 1 1 1 " + A + " escape"},
       {"All/", "0 0 1 1 1 " + A + " .."},
@@ -176,7 +177,10 @@ TEST_F(Manifest, PathsSignaturesAndSizesThatCouldDoHarmMakeItUnusable) {
       {"", "0 0 1 1 1 " + A + " bare"},
       {"All/", "0 0 1 1 1 " + A + " back\\slash"},
       {"All/", "0 0 1 1 1 " + A + " bell\x07"},
-      {"All/", "0 0 1 1 1 " + A + " " + long_name},
+      // Too long beneath this destination only: the destination's fault.
+      {"All/", "0 0 1 1 1 " + A + " " + long_name, dir_dest_unfit},
+      // Too long beneath any destination: the mirror's.
+      {"All/", "0 0 1 1 1 " + A + " " + std::string(kManifestPathLimit, 'n')},
       {"All/", "0 0 1 1 1 NONE missing-counts-as-current"},
       {"All/", "0 0 1 1 1 " + std::string(32, 'A') + " upper-case"},
       {"All/", "0 0 1 1 1 " + std::string(31, 'a') + " short"},
@@ -188,10 +192,16 @@ TEST_F(Manifest, PathsSignaturesAndSizesThatCouldDoHarmMakeItUnusable) {
   for (const auto& c : cases) {
     std::string body = kHeader + "DIR All/\nFILE 0 0 1 1 1 " + B + " fine\nDIR " + c.dir +
                        "\nFILE " + c.line + "\n";
-    EXPECT_EQ(read(body), dir_fetching) << c.dir << c.line;
+    EXPECT_EQ(read(body), c.want) << c.dir << c.line;
     EXPECT_TRUE(in.sim_info.empty()) << c.dir << c.line;
     EXPECT_FALSE(in.manifest_problem.empty()) << c.dir << c.line;
   }
+  // A line too long for the destination before one that could do harm:
+  // the harm decides, and the mirror is blamed.
+  EXPECT_EQ(read(kHeader + "DIR All/\nFILE 0 0 1 1 1 " + A + " " + long_name + "\nDIR All/../\n" +
+                 "FILE 0 0 1 1 1 " + A + " escape\n"),
+            dir_fetching);
+  EXPECT_NE(in.manifest_problem.find("escape"), std::string::npos) << in.manifest_problem;
   // Sizes are whole 64-bit numbers, up to what a byte count can hold.
   EXPECT_EQ(read(kHeader + "DIR All/\nFILE 0 0 1 4294967295 " + std::to_string(kManifestMostKB) +
                  " " + A + " huge\n"),

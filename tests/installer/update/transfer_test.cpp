@@ -27,8 +27,8 @@
 // Loopback addresses (each case runs as its own process, beside the rest of
 // the suite): 127.0.12.1 installs and updates, .10-.12 unpacking on workers, .2-.3 failing mirrors,
 // .4-.5 a mirror that dies, .6 the full disk, .7 the hostile mirror, .8 retries that run out, .9
-// renames, .31-.36 releases that change the tree's shape and what a run places, .171 a mirror that
-// comes back, .172-.173 nothing listening, .174-.175 streams apart, .176 a server in trouble;
+// renames, .13 a folder of the user's that keeps its name, .31-.36 releases that change the
+// tree's shape and what a run places, .171 a mirror that comes back, .172-.173 nothing listening, .174-.175 streams apart, .176 a server in trouble;
 // 127.0.23.1-.2 two installs side by side; 127.0.28.1-.7 failing in the middle of an install,
 // .21-.25 beside the user's own files.
 namespace {
@@ -261,6 +261,53 @@ TEST_F(Engine, RenameFollowsTheExecutablesThePreferenceAndASafeName) {
   in.install_name = "Nimbrel 10";
   install();
   EXPECT_EQ(in.dest_dir_path, dir + "root/Nimbrel 9/");
+}
+
+// Only a folder that was absent, empty or an installation when the install
+// began takes the release's name; a folder of the user's that holds
+// anything else keeps its name, and the user's file stays in it.
+TEST_F(Engine, AFolderOfTheUsersKeepsItsNameAfterAWholeInstall) {
+  make_set({set_file("All/a.txt", "a"), set_file("Linux/prog", "p").with_mode(0755).on(3)});
+  serve(0, "m1", "127.0.12.13");
+  const std::string base = dir + "root/Mine";
+  struct {
+    const char* what;
+    std::string before;  // makes the destination as it was
+    bool renamed;
+    std::string kept;  // what of the user's stays, beneath the destination
+  } cases[] = {
+      {"absent", "", true, ""},
+      {"empty", "mkdir -p '" + base + "'", true, ""},
+      {"an installation",
+       "mkdir -p '" + base + "/Airfoils' '" + base + "/Instructions' '" + base + "/Output' '" +
+           base + "/Resources'",
+       true, "Airfoils"},
+      {"a copy of a release", "mkdir -p '" + base + "' && printf a > '" + base + "/a.txt'", true,
+       ""},
+      {"a file of the user's", "mkdir -p '" + base + "' && printf mine > '" + base + "/notes.txt'",
+       false, "notes.txt"},
+      {"a folder of the user's", "mkdir -p '" + base + "/Documents/Resources'", false,
+       "Documents/Resources"},
+  };
+  for (const auto& c : cases) {
+    run_command("rm -rf '" + dir + "root' && mkdir -p '" + dir + "root'");
+    if (!c.before.empty()) run_command(c.before);
+    in.dest_dir_path = base + "/";
+    stg.rename_folder = 1;
+    in.install_name = "Nimbrel 9";
+    in.this_install_has_exes = 0;
+    install();
+    EXPECT_EQ(in.next.all_done, 1) << c.what;
+    const std::string name = c.renamed ? "Nimbrel 9" : "Mine";
+    EXPECT_EQ(in.dest_dir_path, dir + "root/" + name + "/") << c.what;
+    EXPECT_EQ(run_command("ls '" + dir + "root'"), name + "\n") << c.what;
+    EXPECT_EQ(file_exists(in.dest_dir_path + "prog"), 1) << c.what;
+    if (!c.kept.empty()) {
+      EXPECT_EQ(access((in.dest_dir_path + c.kept).c_str(), F_OK), 0) << c.what;
+    }
+    // No note of a rename owed is left for a later run.
+    EXPECT_EQ(run_command("ls -A '" + in.dest_dir_path + "' | grep -ci rename"), "0\n") << c.what;
+  }
 }
 
 // Two installs driven side by side, frame by frame, each with its own
