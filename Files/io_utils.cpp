@@ -14,6 +14,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -128,6 +129,13 @@ int UTL_read_link(const char* path, std::string* text) {
 }
 
 // [SECTION] Tests
+
+std::string user_home_folder() {
+  const char* home = getenv("HOME");
+  if (home && *home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user && user->pw_dir ? user->pw_dir : "";
+}
 
 int file_exists(const std::string& path) {
   struct stat st;

@@ -57,6 +57,9 @@ int UTL_make_regular(const char* path);
 // buffer (it may have been cut); else readlink's errno.
 int UTL_read_link(const char* path, std::string* text);
 
+// The user's home folder: $HOME, else the account's own entry (a session
+// started without HOME still has one); "" when neither names one.
+std::string user_home_folder();
 int file_exists(const std::string& path);
 int dir_exists(const std::string& path);
 int is_sim_link(const char* path, std::string* link_text);

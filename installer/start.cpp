@@ -81,7 +81,8 @@ int pick_dest_path() {
   const std::string before = dest_dir_path;
   dest_dir_path = path;
   if (dest_dir_path != "/") dest_dir_path += "/";
-  if (!path_is_to_a_sim()) {
+  const bool within = !path_is_to_a_sim();
+  if (within) {
     dest_dir_path += "Nimbrel";
     dest_dir_path += "/";
   }
@@ -90,8 +91,13 @@ int pick_dest_path() {
     const std::string refused = dest_dir_path;
     log_refused_dest(refused, "the folder dialog", why, before);
     dest_dir_path = before;
+    // The user picked the folder that holds it: the length they are told of
+    // is of a path they never saw.
     const std::string folder = "Folder: " + dest_for_log(refused, kDestAlertLength);
-    const std::string reason = "It can not be used: " + why + ".";
+    const std::string reason =
+        (within ? "The folder for Nimbrel inside the one you picked can not be used: "
+                : "It can not be used: ") +
+        why + ".";
     MACIBM_alert(wind_main, "I can not install Nimbrel to the folder you picked.", folder.c_str(),
                  reason.c_str(), "Please pick another folder.", t_alert);
     return 0;

@@ -24,8 +24,8 @@
 folders_state g_folders;
 
 static std::string home_folder() {
-  const char* home = getenv("HOME");
-  return home && *home ? home : "/";
+  const std::string home = user_home_folder();
+  return home.empty() ? "/" : home;
 }
 
 static std::string with_slash(std::string p) {

@@ -3,7 +3,6 @@
 #include "installer/update/folders.h"
 
 #include <limits.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,13 +27,6 @@ const char* const kFixedFolders[7] = {
 // [SECTION] The destination
 
 namespace {
-
-std::string home_folder() {
-  const char* home = getenv("HOME");
-  if (home && *home) return home;
-  const passwd* user = getpwuid(getuid());
-  return user && user->pw_dir ? user->pw_dir : "";
-}
 
 // The real path the folder will have once made: the part that stands now
 // with every link followed, the rest taken as written ("." and ".." of
@@ -75,11 +67,11 @@ std::string dest_dir_problem(const std::string& path) {
   if (path[0] != '/') return "it is not a full path from the root folder";
   const size_t length = path.size() + (path.back() == '/' ? 0 : 1);
   if (length > kDestPathMost)
-    return "its path is " + std::to_string(length) + " characters long, and a destination may " +
-           "have at most " + std::to_string(kDestPathMost) +
-           " so that the files of a release fit beneath it";
+    return "with its closing \"/\" its path is " + std::to_string(length) +
+           " characters long, and a destination may have at most " +
+           std::to_string(kDestPathMost) + " so that the files of a release fit beneath it";
   if (path.find_first_not_of('/') == std::string::npos) return "it is the root folder";
-  std::string home = home_folder();
+  std::string home = user_home_folder();
   char resolved[PATH_MAX];
   if (!home.empty() && realpath(home.c_str(), resolved)) home = resolved;
   const std::string dest = real_dest_of(path);
@@ -98,7 +90,7 @@ bool usable_dest_dir(std::string& path, std::string* why) {
   return true;
 }
 
-bool folder_holds_installation(const std::string& folder) {
+bool folder_holds_installation(const std::string& folder, bool exact_names) {
   std::vector<std::string> names;
   std::vector<int> kinds;
   opensave_getitems(folder, list_every_kind, names, kinds);
@@ -106,10 +98,13 @@ bool folder_holds_installation(const std::string& folder) {
   for (size_t i = 0; i < names.size() && i < kinds.size(); ++i) {
     if (kinds[i] != kind_folder) continue;
     const std::string& n = names[i];
-    airfoils |= n.find("Airfoils") != std::string::npos;
-    instructions |= n.find("Instructions") != std::string::npos;
-    output |= n.find("Output") != std::string::npos;
-    resources |= n.find("Resources") != std::string::npos;
+    auto named = [&](const char* name) {
+      return exact_names ? n == name : n.find(name) != std::string::npos;
+    };
+    airfoils |= named("Airfoils");
+    instructions |= named("Instructions");
+    output |= named("Output");
+    resources |= named("Resources");
   }
   return airfoils && instructions && output && resources;
 }

@@ -40,8 +40,9 @@ std::string dest_dir_problem(const std::string& path);
 bool usable_dest_dir(std::string& path, std::string* why = nullptr);
 // True when the folder holds an installation: among its folders, names
 // holding "Airfoils", "Instructions", "Output" and "Resources" (the same
-// folder may give several). False when it cannot be listed.
-bool folder_holds_installation(const std::string& folder);
+// folder may give several), or with exact_names, folders of exactly those
+// names. False when it cannot be listed.
+bool folder_holds_installation(const std::string& folder, bool exact_names = false);
 // A destination as the log names it: a very long one is cut, with its length.
 std::string dest_for_log(const std::string& path, size_t most = kDestLogLength);
 

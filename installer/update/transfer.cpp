@@ -995,9 +995,10 @@ bool holds_a_release(const install_state& in) {
 }
 
 // Before anything of the install is made there: a folder that was not there,
-// an empty one, an installation (by its folders, or a file of the manifest
-// found as one of its versions), or one an earlier run of ours left a rename
-// owed in. Anything else is the user's own folder.
+// an empty one, an installation (by its folders, named exactly as ours are:
+// a folder of the user's whose folders only hold those words is none; or by
+// a file of the manifest found as one of its versions), or one an earlier
+// run of ours left a rename owed in. Anything else is the user's own folder.
 bool dest_is_ours_to_rename(const install_state& in) {
   struct stat st;
   if (lstat(dest_root(in).c_str(), &st) != 0) return errno == ENOENT;
@@ -1007,7 +1008,7 @@ bool dest_is_ours_to_rename(const install_state& in) {
   int read_error = 0;
   if (opensave_getitems(in.dest_dir_path, list_every_kind, names, kinds, &read_error) == 0)
     return read_error == 0;
-  return folder_holds_installation(in.dest_dir_path) || rename_note_at(in) != no_note ||
+  return folder_holds_installation(in.dest_dir_path, true) || rename_note_at(in) != no_note ||
          holds_a_release(in);
 }
 

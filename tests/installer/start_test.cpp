@@ -2,7 +2,9 @@
 // the preferences and the folder dialog (a recording zenity stands in), and
 // the installer's path helpers.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -187,12 +189,13 @@ TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
       {{"-path", home}, fallback, "from -path: it is your home folder; keeping " + fallback},
       {{"-path", home + "//"}, fallback, "it is your home folder"},
       {{"-path", folder_}, fallback, "it holds your home folder"},
-      {{"-path", too_long}, fallback, "from -path: its path is 602 characters long"},
+      {{"-path", too_long}, fallback, "from -path: with its closing \"/\" its path is 602 characters long"},
       {{"-path", home, "--pref:_dest_dir_path=/p/"}, "/p/", "; keeping /p/\n"},
       {{pref_home}, fallback, "from the preferences: it is your home folder"},
       {{pref_holder}, fallback, "it holds your home folder"},
       {{}, fallback,
-       "from the preferences: its path is " + std::to_string(huge.size() + 1) + " characters",
+       "from the preferences: with its closing \"/\" its path is " +
+           std::to_string(huge.size() + 1) + " characters",
        huge},
   };
   for (auto& c : cases) {
@@ -214,7 +217,8 @@ TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
   // The dialog: the home folder picked where it holds an installation, and
   // a folder whose product folder would be too long.
   make_folders(home + "/", {"Airfoils", "Instructions", "Output", "Resources"});
-  for (const std::string& picked : {home, "/" + std::string(495, 'p')}) {
+  const std::string long_pick = "/" + std::string(495, 'p');
+  for (const std::string& picked : {home, long_pick}) {
     xer.close();
     xer.open(folder_ + "Log.txt");
     answer(picked, 0);
@@ -226,7 +230,23 @@ TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
     EXPECT_NE(log.find("from the folder dialog: "), std::string::npos) << log;
     EXPECT_NE(log.find("I can not install Nimbrel to the folder you picked."), std::string::npos)
         << log;
+    // The length told is of the folder made inside the one picked: it says so.
+    EXPECT_EQ(log.find("The folder for Nimbrel inside the one you picked") != std::string::npos,
+              picked == long_pick)
+        << log;
   }
+}
+
+// A session started without HOME still has a home folder: the account's.
+// The default destination lies in it, never at the root.
+TEST_F(Start, WithoutHomeTheDefaultDestinationIsInTheAccountsHomeFolder) {
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  std::string account = user->pw_dir;
+  if (account.back() != '/') account += '/';
+  unsetenv("HOME");
+  start({});
+  EXPECT_EQ(dest_dir_path, account + "Nimbrel/");
 }
 
 TEST(TrimDestFolder, DropsThePlatformFolder) {

@@ -288,6 +288,10 @@ TEST_F(Engine, AFolderOfTheUsersKeepsItsNameAfterAWholeInstall) {
        false, "notes.txt"},
       {"a folder of the user's", "mkdir -p '" + base + "/Documents/Resources'", false,
        "Documents/Resources"},
+      {"folders whose names only hold an installation's",
+       "mkdir -p '" + base + "/My Airfoils' '" + base + "/Instructions for me' '" + base +
+           "/Output' '" + base + "/Resources2'",
+       false, "My Airfoils"},
   };
   for (const auto& c : cases) {
     run_command("rm -rf '" + dir + "root' && mkdir -p '" + dir + "root'");
