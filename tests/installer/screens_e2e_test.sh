@@ -235,7 +235,7 @@ prf="$work/config/Nimbrel Installer.prf"
 { grep -v '^_dest_dir_path ' "$prf"; printf '_dest_dir_path /%s\n' "$(head -c 2097152 /dev/zero | tr '\0' y)"; } \
   >"$work/prf.new" && mv "$work/prf.new" "$prf"
 run_app
-wait_log "from the preferences: its path is 2097154 characters long"
+wait_log "from the preferences: with its closing \"/\" its path is 2097154 characters long"
 wait_log "KB to install at $work/home/Nimbrel/."
 quit_app
 prefs_say _dest_dir_path "$work/home/Nimbrel/"
