@@ -83,13 +83,18 @@ struct set_record {
   // would share one old history.
   std::set<std::string, no_case_compare_string> keys;
   // Where the packed files land in an installation (the path less its
-  // platform folder, exactly as spelt), with what was packed there.
+  // platform folder), with what was packed there. The Mac's and Windows'
+  // file systems take two spellings that differ only in letter case as one
+  // place, Linux's as two: places meet without regard to letter case here,
+  // and each keeps its own spelling for Linux.
   struct packed_place {
     int platform;
     std::string md5;
-    std::string master;  // the file's master path
+    bool link;                // a link packed as its text
+    std::string destination;  // exactly as spelt
+    std::string master;       // the file's master path
   };
-  std::map<std::string, std::vector<packed_place>> destinations;
+  std::map<std::string, std::vector<packed_place>, no_case_compare_string> destinations;
   std::string last_path;  // of the last FILE line written
   int lines_carried = 0;  // old history lines written again
   int gone_lines = 0;

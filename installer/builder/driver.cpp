@@ -194,7 +194,8 @@ bool replaced_in_place(const file_history_struct& history) {
   if (packed == set_packed.destinations.end()) return false;
   const unsigned departed = installed_for(history.back().platform);
   for (const set_record::packed_place& place : packed->second)
-    if ((departed & ~installed_for(place.platform)) == 0) return true;
+    if (place.destination == destination && (departed & ~installed_for(place.platform)) == 0)
+      return true;
   return false;
 }
 
