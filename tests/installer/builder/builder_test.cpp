@@ -514,6 +514,29 @@ TEST_F(BuilderStops, FilesThatMeetInAnInstallation) {
   }
 }
 
+// A refused master leaves no half-made set behind, so that the mended one
+// builds into the same folder; a set folder the run did not make itself,
+// and whatever else the folder holds, stay as they were.
+TEST_F(BuilderStops, ARefusedBuildTakesItsSetFolderAway) {
+  const std::string out = dir + "out/";
+  sh("mkdir " + shq(out));
+  write_file(out + "notes.txt", "the maintainer's\n");
+  ASSERT_NO_FATAL_FAILURE(change_fresh_master(
+      "other bytes for Linux", "mkdir Linux/Resources && echo b > Linux/Resources/big.bin"));
+  EXPECT_EQ(build(out), 1) << log_tail();
+  EXPECT_NE(builder_log.find("differ only in letter case or platform!"), std::string::npos)
+      << log_tail();
+  struct stat st;
+  EXPECT_NE(lstat(set_of(out).c_str(), &st), 0) << sh("find " + shq(out));
+
+  ASSERT_NO_FATAL_FAILURE(change_fresh_master("mended", "true"));
+  ASSERT_EQ(build(out), 0) << log_tail();
+  EXPECT_EQ(build(out), 1);
+  EXPECT_NE(builder_log.find("Could not make the target_folder!"), std::string::npos) << log_tail();
+  expect_installer_takes_every_file(set_of(out));
+  EXPECT_EQ(read_file(out + "notes.txt"), "the maintainer's\n");
+}
+
 TEST_F(BuilderStops, RequiredItemsAndTheCustomersFile) {
   expect_each_stops({
       {"no Linux folder", "rm -r Linux", "!found_X86_fold"},
