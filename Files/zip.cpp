@@ -114,6 +114,7 @@ struct packing {
   unsigned char* fork = nullptr;
   std::string archive;  // set once the archive was created
   zip_pack_result* result = nullptr;
+  time_t mtime = 0;  // the source's, for every entry of the archive
   MD5_CTX ctx;
 
   // A half-written archive would be taken for a whole one: it goes.
@@ -209,10 +210,15 @@ file_result pack_stream(zipFile zf, int fd, MD5_CTX* ctx, uint64_t* bytes, int* 
 }
 
 // A symbolic link: its text is the one entry, marked as a link, and the
-// digest is the text's.
-file_result pack_link(packing& p, const std::string& full_zip, const std::string& link_text) {
+// digest is the text's. The date is the link's own, not its target's.
+file_result pack_link(packing& p, const std::string& canon, const std::string& full_zip,
+                      const std::string& link_text) {
+  struct stat st;
+  if (lstat(canon.c_str(), &st) != 0) return p.fail(kFileCannotOpen, __LINE__);
+  p.mtime = st.st_mtime;
   if (!p.create(full_zip)) return p.fail(kZipCannotCreate, __LINE__);
   zip_fileinfo zi = {};
+  zi.tmz_date = dos_date_of(p.mtime);
   zi.external_fa = kLinkAttributes;
   int err;
   if ((err = open_entry(p.zf, p.name, zi, 0, link_text.size())) != ZIP_OK)
@@ -246,8 +252,9 @@ file_result pack_regular(packing& p, const std::string& canon, const std::string
     close(fd);
     return p.fail(kZipCannotCreate, __LINE__);
   }
+  p.mtime = st.st_mtime;
   zip_fileinfo zi = {};
-  zi.tmz_date = dos_date_of(st.st_mtime);
+  zi.tmz_date = dos_date_of(p.mtime);
   zi.external_fa = (uLong)(st.st_mode & ~(mode_t)clear_mode) << 16;
   int err = open_entry(p.zf, p.name, zi, Z_DEFLATED, (size_t)st.st_size);
   if (err != ZIP_OK) {
@@ -273,6 +280,7 @@ file_result pack_fork(packing& p, const std::string& full_src) {
   if (fork_length > kMaxResourceFork) return p.fail(EFBIG, __LINE__);
   if (fork_length == 0) return kFileOk;
   zip_fileinfo zi = {};
+  zi.tmz_date = dos_date_of(p.mtime);
   if ((err = open_entry(p.zf, "__MACOSX/._" + p.name, zi, Z_DEFLATED, fork_length + 82)) != ZIP_OK)
     return p.fail(err, __LINE__);
   unsigned char head[82];
@@ -312,7 +320,7 @@ file_result zip_pack_file(const std::string& full_src, const std::string& full_z
   std::string link_text;
   err = UTL_read_link(canon.c_str(), &link_text);
   if (err != 0 && err != EINVAL) return p.fail(err, __LINE__);
-  if (err == 0) return pack_link(p, full_zip, link_text);
+  if (err == 0) return pack_link(p, canon, full_zip, link_text);
 
   if (file_result r = pack_regular(p, canon, full_zip, clear_mode)) return r;
   if (file_result r = pack_fork(p, full_src)) return r;

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/zip.h"
@@ -83,13 +84,18 @@ struct set_record {
   // would share one old history.
   std::set<std::string, no_case_compare_string> keys;
   // Where the packed files land in an installation (the path less its
-  // platform folder, exactly as spelt), with what was packed there.
+  // platform folder), with what was packed there. The Mac's and Windows'
+  // file systems take two spellings that differ only in letter case as one
+  // place, Linux's as two: places meet without regard to letter case here,
+  // and each keeps its own spelling for Linux.
   struct packed_place {
     int platform;
     std::string md5;
-    std::string master;  // the file's master path
+    bool link;                // a link packed as its text
+    std::string destination;  // exactly as spelt
+    std::string master;       // the file's master path
   };
-  std::map<std::string, std::vector<packed_place>> destinations;
+  std::map<std::string, std::vector<packed_place>, no_case_compare_string> destinations;
   std::string last_path;  // of the last FILE line written
   int lines_carried = 0;  // old history lines written again
   int gone_lines = 0;
@@ -119,6 +125,10 @@ struct builder_state {
   int found_plug = 0, found_redt = 0, found_orbt = 0;
   int found_men_file = 0, found_tex_file = 0, found_com_file = 0;
   set_record set_packed;
+  // The set folders this run made, each as its parent and its name: a run
+  // that stops takes them away, so that none is taken for a whole set and
+  // the next run can make them again.
+  std::vector<std::pair<std::string, std::string>> made_set_folders;
 };
 extern builder_state g_builder;
 // Back to the start of a run: every record empty, the locations the
@@ -132,8 +142,9 @@ void build_install();
 // Builds one set named sim_name for region reg.
 void sub_install();
 
-// Every fatal problem of the builder: the packing workers stop first, then
-// the alert ends the run. source and line name where the problem is told.
+// Every fatal problem of the builder: the packing workers stop first, the
+// set folders this run made go, then the alert ends the run. source and line
+// name where the problem is told.
 void builder_fatal(const std::string& l1, const std::string& l2, const std::string& l3,
                    const std::string& l4, int line,
                    const char* source = "Installer-f/make_installer");

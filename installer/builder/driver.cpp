@@ -25,6 +25,7 @@
 #include "core/files/xmap.h"
 #include "core/globals.h"
 #include "core/util/text_util.h"
+#include "Files/beneath.h"
 #include "Files/errors.h"
 #include "Files/io_utils.h"
 #include "installer/builder/builder.h"
@@ -34,10 +35,27 @@
 
 // [SECTION] Fatal problems
 
+namespace {
+
+// A half-made set would stop the next run from making its folder, and its
+// archives could be taken for a release. Never through a link: what the
+// folder's name leads to now need not be ours.
+void remove_made_set_folders() {
+  for (const auto& made : g_builder.made_set_folders) {
+    const int err = beneath_remove_tree(made.first, made.second, walk_no_links);
+    xer << "Removing the set folder " << made.first << made.second
+        << " this run made: " << (err ? error_str(err) : "done") << "\n";
+  }
+  g_builder.made_set_folders.clear();
+}
+
+}  // namespace
+
 void builder_fatal(const std::string& l1, const std::string& l2, const std::string& l3,
                    const std::string& l4, int line, const char* source) {
   // No worker may write into the set while the program shuts down.
   builder_stop_packing();
+  remove_made_set_folders();
   __MACIBM_alert(wind_main, l1.c_str(), l2.c_str(), l3.c_str(), l4.c_str(), t_exit, source, line);
   // A fatal alert never returns; should a handler, the run still ends here.
   exit(1);
@@ -194,7 +212,8 @@ bool replaced_in_place(const file_history_struct& history) {
   if (packed == set_packed.destinations.end()) return false;
   const unsigned departed = installed_for(history.back().platform);
   for (const set_record::packed_place& place : packed->second)
-    if ((departed & ~installed_for(place.platform)) == 0) return true;
+    if (place.destination == destination && (departed & ~installed_for(place.platform)) == 0)
+      return true;
   return false;
 }
 
@@ -320,6 +339,7 @@ void sub_install() {
     builder_fatal("Could not make the target_folder!", set_folder,
                   "THIS MAY SIMPLY BE BECAUSE THE FOLDER ALREADY EXISTS THOUGH!", "", 530);
   }
+  g_builder.made_set_folders.emplace_back(dst_folder, sim_name + "/");
   open_or_fail(manifest_path);
   ouf << kManifestKind << "\n\n";
 

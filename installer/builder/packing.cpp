@@ -235,35 +235,63 @@ void check_link(const pack_job& job, const std::string& rel, int platform) {
 
 void write_line(const std::string& text) { ouf << text << "\n"; }
 
+// The systems whose file systems take two spellings that differ only in
+// letter case as one place.
+const unsigned kCaseBlindSystems = (1u << platform_mac) | (1u << platform_windows);
+
+// Whether text begins with prefix, letters compared as the destinations'
+// order compares them.
+bool begins_alike(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  const no_case_compare_string less;
+  const std::string head = text.substr(0, prefix.size());
+  return !less(head, prefix) && !less(prefix, head);
+}
+
 // A packed file that an installation for some system takes together with
-// the file at destination (of this platform and digest), where the two
-// cannot both stand: other bytes on the same place, or a file where the
-// other needs a folder. Null when there is none. Files of the same bytes
-// on one place are one place to the installer.
-const set_record::packed_place* clashing_place(const std::string& destination, int platform,
-                                               const std::string& md5) {
+// the file at destination, where the two cannot both stand.
+struct clash {
+  const set_record::packed_place* other = nullptr;  // null: none
+  bool needs_folder = false;  // one of the two stands where the other needs a folder
+};
+
+// The clash of the file at destination (of this platform, digest and kind)
+// with the files packed so far: other bytes on one place, a link and a file
+// on one place, or a file where the other needs a folder. Files of the same
+// bytes on one place are one place to the installer, but only when spelt
+// alike: it tells spellings apart where the file system does not.
+clash clashing_place(const std::string& destination, int platform, const std::string& md5,
+                     bool link) {
   const auto& packed = set_packed.destinations;
   const unsigned systems = installed_for(platform);
-  auto met = [&](const set_record::packed_place& place) {
-    return (installed_for(place.platform) & systems) != 0;
+  // spelt_alike: the place (or the folder on its way) is spelt as this
+  // file's; otherwise only the systems blind to letter case meet it.
+  auto met = [&](const set_record::packed_place& place, bool spelt_alike) {
+    const unsigned shared = installed_for(place.platform) & systems;
+    return (spelt_alike ? shared : shared & kCaseBlindSystems) != 0;
   };
   auto same = packed.find(destination);
   if (same != packed.end())
-    for (const auto& place : same->second)
-      if (met(place) && place.md5 != md5) return &place;
+    for (const auto& place : same->second) {
+      const bool spelt_alike = place.destination == destination;
+      if (met(place, spelt_alike) && (!spelt_alike || place.md5 != md5 || place.link != link))
+        return {&place, false};
+    }
   for (size_t slash = destination.find('/'); slash != std::string::npos;
        slash = destination.find('/', slash + 1)) {
-    auto above = packed.find(destination.substr(0, slash));
+    const std::string folder = destination.substr(0, slash);
+    auto above = packed.find(folder);
     if (above == packed.end()) continue;
     for (const auto& place : above->second)
-      if (met(place)) return &place;
+      if (met(place, place.destination == folder)) return {&place, true};
   }
   const std::string inside = destination + "/";
   for (auto below = packed.lower_bound(inside);
-       below != packed.end() && below->first.compare(0, inside.size(), inside) == 0; ++below)
+       below != packed.end() && begins_alike(below->first, inside); ++below)
     for (const auto& place : below->second)
-      if (met(place)) return &place;
-  return nullptr;
+      if (met(place, place.destination.compare(0, inside.size(), inside) == 0))
+        return {&place, true};
+  return {};
 }
 
 void record_packed(const pack_job& job) {
@@ -299,10 +327,15 @@ void record_packed(const pack_job& job) {
                   job.path, key, __LINE__);
   std::string destination = rel;
   trim_dest_folder(destination);
-  if (const set_record::packed_place* other = clashing_place(destination, platform, job.packed.md5))
-    builder_fatal("YOU IDIOT!", "Two files of this set differ only in letter case or platform!",
-                  job.path, other->master, __LINE__);
-  set_packed.destinations[destination].push_back({platform, job.packed.md5, job.path});
+  const clash met = clashing_place(destination, platform, job.packed.md5, job.packed.link);
+  if (met.other)
+    builder_fatal("YOU IDIOT!",
+                  met.needs_folder
+                      ? "A file of this set stands where another file of it needs a folder!"
+                      : "Two files of this set differ only in letter case or platform!",
+                  job.path, met.other->master, __LINE__);
+  set_packed.destinations[destination].push_back(
+      {platform, job.packed.md5, job.packed.link, destination, job.path});
 
   // Keys meet without regard to letter case, but an installation on this
   // platform holds a file spelt otherwise as another file: that history

@@ -10,6 +10,7 @@
 //   [SECTION] Crafted archives
 #include "Files/zip.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -226,6 +227,27 @@ TEST_F(ZipTest, LinkIsPackedAsItsTextAndRestoredOverAFile) {
   char text[100] = {};
   ASSERT_GT(readlink((dir + "out/lnk").c_str(), text, sizeof text - 1), 0);
   EXPECT_STREQ(text, "../somewhere/target.txt");
+}
+
+// Every entry carries the date of what it was packed from, one that other
+// tools read as a date: a link its own (not its target's), a fork its file's.
+TEST_F(ZipTest, EveryEntryCarriesItsSourcesDate) {
+  write_file(dir + "src/doc", "data fork");
+  write_file(dir + "src/._doc",
+             apple_double(std::string("TEXTnimb") + std::string(8, '\0'), "fork"));
+  set_mtime(dir + "src/doc", local_time(2018, 11, 5, 23, 1, 2));
+  const std::string link = dir + "src/lnk";
+  ASSERT_EQ(symlink("doc", link.c_str()), 0);
+  const struct timespec link_time[2] = {{local_time(2020, 2, 29, 8, 15, 30), 0},
+                                        {local_time(2020, 2, 29, 8, 15, 30), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, link.c_str(), link_time, AT_SYMLINK_NOFOLLOW), 0);
+  ASSERT_EQ(file_to_zip(link, dir + "lnk.zip"), 0);
+  ASSERT_EQ(file_to_zip(dir + "src/doc", dir + "doc.zip"), 0);
+  EXPECT_EQ(
+      py("for a in ('lnk.zip', 'doc.zip'):\n"
+         "  for i in zipfile.ZipFile(a).infolist():\n"
+         "    print(i.filename, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time)\n"),
+      "lnk 2020-02-29 08:15:30\ndoc 2018-11-05 23:01:02\n__MACOSX/._doc 2018-11-05 23:01:02\n");
 }
 
 // A link's text is read whole, up to the longest a path can be, and comes

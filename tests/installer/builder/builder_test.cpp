@@ -417,14 +417,17 @@ TEST_F(BuilderStops, NamesAndEntriesTheManifestCannotCarry) {
 
 // An installation lays the All folder and its system's folder over each
 // other: two files that land on one place of an installation for some
-// system stop the build, naming both, unless they hold the same bytes; a
-// file where the other needs a folder never fits. Files of systems that
-// never share an installation may do as they like.
+// system stop the build, naming both, unless they hold the same bytes (a
+// link and a plain file never do); a file where the other needs a folder
+// never fits. The Mac's and Windows' file systems take two spellings that
+// differ only in letter case as one place, Linux's as two. Files of systems
+// that never share an installation may do as they like.
 TEST_F(BuilderStops, FilesThatMeetInAnInstallation) {
   const struct {
     const char* what;
     std::string change;
     std::string later, earlier;  // the two files named, "" when the set is built
+    bool needs_folder = false;   // one stands where the other needs a folder
   } cases[] = {
       {"the same bytes for every system and for Linux",
        "mkdir Linux/Resources && echo same > All/Resources/same.txt && "
@@ -448,11 +451,42 @@ TEST_F(BuilderStops, FilesThatMeetInAnInstallation) {
       {"a file packed before a folder of its name",
        "echo a > All/Resources/thing && mkdir -p Linux/Resources/thing && "
        "echo b > Linux/Resources/thing/x",
-       "Linux/Resources/thing/x", "All/Resources/thing"},
+       "Linux/Resources/thing/x", "All/Resources/thing", true},
       {"a folder packed before a file of its name",
        "mkdir All/Resources/thing && echo b > All/Resources/thing/x && "
        "mkdir Windows/Resources && echo a > Windows/Resources/thing",
-       "Windows/Resources/thing", "All/Resources/thing/x"},
+       "Windows/Resources/thing", "All/Resources/thing/x", true},
+      {"a link and a plain file of its text",
+       "mkdir Linux/Resources && printf %s menus/English/Nimbrel.txt > 'Linux/Resources/menu link'",
+       "Linux/Resources/menu link", "All/Resources/menu link"},
+      {"two links of one text",
+       "mkdir Linux/Resources && ln -s menus/English/Nimbrel.txt 'Linux/Resources/menu link'", "",
+       ""},
+      {"other bytes for Windows in other letter case",
+       "mkdir Windows/Resources && echo b > Windows/Resources/BIG.bin", "Windows/Resources/BIG.bin",
+       "All/Resources/big.bin"},
+      {"other bytes for the Mac in other letter case",
+       "mkdir Macintosh/Resources && echo b > Macintosh/Resources/BIG.bin",
+       "Macintosh/Resources/BIG.bin", "All/Resources/big.bin"},
+      {"a folder of other letter case for Windows",
+       "mkdir Windows/resources && echo b > Windows/resources/big.bin", "Windows/resources/big.bin",
+       "All/Resources/big.bin"},
+      // Two places to the installer, which compares names as spelt.
+      {"the same bytes in other letter case for Windows",
+       "mkdir Windows/Resources && cp All/Resources/big.bin Windows/Resources/Big.bin",
+       "Windows/Resources/Big.bin", "All/Resources/big.bin"},
+      {"a file packed before a folder of its name in other letter case",
+       "echo a > All/Resources/thing && mkdir -p Windows/Resources/Thing && "
+       "echo b > Windows/Resources/Thing/x",
+       "Windows/Resources/Thing/x", "All/Resources/thing", true},
+      {"a folder packed before a file of its name in other letter case",
+       "mkdir All/Resources/thing && echo b > All/Resources/thing/x && "
+       "mkdir Macintosh/Resources && echo a > Macintosh/Resources/THING",
+       "Macintosh/Resources/THING", "All/Resources/thing/x", true},
+      {"other letter case for Linux, which tells the two apart",
+       "mkdir -p Linux/Resources/Thing && echo b > Linux/Resources/BIG.bin && "
+       "echo a > All/Resources/thing && echo c > Linux/Resources/Thing/x",
+       "", ""},
       {"the Mac and Windows, which never meet",
        "mkdir -p Macintosh/Resources/thing Windows/Resources && "
        "echo a > Macintosh/Resources/same.txt && echo b > Windows/Resources/same.txt && "
@@ -468,14 +502,39 @@ TEST_F(BuilderStops, FilesThatMeetInAnInstallation) {
       continue;
     }
     EXPECT_EQ(build(out), 1) << c.what << "\n" << log_tail();
-    EXPECT_NE(builder_log.find("YOU IDIOT!\nTwo files of this set differ only in letter case or "
-                               "platform!\n" +
-                               master + c.later + "\n" + master + c.earlier + "\n"),
+    const std::string told =
+        c.needs_folder ? "A file of this set stands where another file of it needs a folder!\n"
+                       : "Two files of this set differ only in letter case or platform!\n";
+    EXPECT_NE(builder_log.find("YOU IDIOT!\n" + told + master + c.later + "\n" + master +
+                               c.earlier + "\n"),
               std::string::npos)
         << c.what << "\n"
         << log_tail();
     EXPECT_FALSE(std::ifstream(set_of(out) + "directory.txt.zip").good()) << c.what;
   }
+}
+
+// A refused master leaves no half-made set behind, so that the mended one
+// builds into the same folder; a set folder the run did not make itself,
+// and whatever else the folder holds, stay as they were.
+TEST_F(BuilderStops, ARefusedBuildTakesItsSetFolderAway) {
+  const std::string out = dir + "out/";
+  sh("mkdir " + shq(out));
+  write_file(out + "notes.txt", "the maintainer's\n");
+  ASSERT_NO_FATAL_FAILURE(change_fresh_master(
+      "other bytes for Linux", "mkdir Linux/Resources && echo b > Linux/Resources/big.bin"));
+  EXPECT_EQ(build(out), 1) << log_tail();
+  EXPECT_NE(builder_log.find("differ only in letter case or platform!"), std::string::npos)
+      << log_tail();
+  struct stat st;
+  EXPECT_NE(lstat(set_of(out).c_str(), &st), 0) << sh("find " + shq(out));
+
+  ASSERT_NO_FATAL_FAILURE(change_fresh_master("mended", "true"));
+  ASSERT_EQ(build(out), 0) << log_tail();
+  EXPECT_EQ(build(out), 1);
+  EXPECT_NE(builder_log.find("Could not make the target_folder!"), std::string::npos) << log_tail();
+  expect_installer_takes_every_file(set_of(out));
+  EXPECT_EQ(read_file(out + "notes.txt"), "the maintainer's\n");
 }
 
 TEST_F(BuilderStops, RequiredItemsAndTheCustomersFile) {

@@ -262,7 +262,8 @@ TEST_F(SelectionDeathTest, AnUnknownSetTypeOrASetWithoutFilesIsRefused) {
 }
 
 // A disk that fills up while an archive is written: the build stops naming
-// the file, and the set holds no part of that archive and no manifest.
+// the file, and takes the half-made set away, archives written whole and
+// all.
 TEST_F(SelectionDeathTest, AnArchiveThatCannotBeWrittenWholeStopsTheBuild) {
   ASSERT_NO_FATAL_FAILURE(make_master());
   run_command("mkdir -p " + shq(dir + "out"));
@@ -280,14 +281,10 @@ TEST_F(SelectionDeathTest, AnArchiveThatCannotBeWrittenWholeStopsTheBuild) {
   EXPECT_NE(log().find("I could not zip a file!\n"), std::string::npos) << log();
   EXPECT_NE(log().find(master + "All/Resources/big.bin\n"), std::string::npos) << log();
   const std::string set = dir + "out/" + build_name[0] + "/";
-  EXPECT_EQ(run_command("find " + shq(set) +
-                        " -name '.*' -o -name '*big.bin*' -o -name "
-                        "directory.txt.zip"),
-            "");
-  // The files before it in the walk were packed whole.
-  int status = -1;
-  run_command("unzip -tq " + shq(set + "All/Aircraft/Trainer/Trainer.acf.zip"), &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_NE(log().find("Removing the set folder " + set + " this run made: done\n"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(run_command("find " + shq(dir + "out") + " -mindepth 1"), "");
 }
 
 // [SECTION] The status lines
