@@ -1041,6 +1041,19 @@ void install_start(install_state& in) {
     in.stg.install_phase = phase_ended;
     return;
   }
+  // Checked once this run's own record stands: of two that start together,
+  // each then sees the other, and neither goes on.
+  if (unpack_other_run_at_work(in)) {
+    xer << "The install did not start: another installer is at work in " << in.dest_dir_path
+        << ".\n";
+    const std::string location = "Install Location: " + in.dest_dir_path;
+    install_failure(in, "Another installer is installing or updating Nimbrel in this folder.",
+                    location.c_str(), "Let it finish, then install again.", "", __FILE__,
+                    __LINE__);
+    unpack_drop_all(in);  // and with the queue, this run's record goes
+    in.stg.install_phase = phase_ended;
+    return;
+  }
   places_build(in);
   note_rename_owed(in);
   unpack_sweep_leftovers(in);

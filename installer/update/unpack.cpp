@@ -216,12 +216,20 @@ bool remove_leftover(int parent_fd, const std::string& name) {
 // A scratch folder of a run that ended without clearing it: whatever a job
 // had put there when it was stopped (the note whole, cut short or not yet
 // written, the file whole or half unpacked, its fork, a link), which is only
-// files and links. A folder in it is no job's: then it stays whole.
-bool remove_left_by_ended_run(int parent_fd, const std::string& name) {
-  return remove_scratch_if(parent_fd, name,
-                           [](int, const std::string* entry, const struct stat* st) {
-                             return !entry || S_ISREG(st->st_mode) || S_ISLNK(st->st_mode);
-                           });
+// files and links under our names: the note's, jobs', or those of the
+// manifest's files in the folder folder_rel (places the manifest names) and
+// their forks. Anything else (a folder, a file no job would name so) is no
+// job's: then it stays whole.
+bool remove_left_by_ended_run(const install_state& in, const std::string& folder_rel,
+                              int parent_fd, const std::string& name) {
+  return remove_scratch_if(
+      parent_fd, name, [&](int, const std::string* entry, const struct stat* st) {
+        if (!entry) return true;
+        if (!S_ISREG(st->st_mode) && !S_ISLNK(st->st_mode)) return false;
+        const std::string& n = *entry;
+        const std::string leaf = n.compare(0, 2, "._") == 0 ? n.substr(2) : n;
+        return leaf == kScratchNote || is_job_file(n) || place_at(in, folder_rel + leaf);
+      });
 }
 
 bool same_file(int folder, const std::string& name, int fd) {
@@ -289,7 +297,8 @@ void sweep_folder(const install_state& in, const std::string& folder_rel, run_re
     const std::string token = token_of_scratch(name);
     const run_kind run = token.empty() ? run_unrecorded : run_of(runs, token);
     if (run == run_at_work) continue;
-    if (run == run_ended ? remove_left_by_ended_run(folder, name) : remove_leftover(folder, name))
+    if (run == run_ended ? remove_left_by_ended_run(in, folder_rel, folder, name)
+                         : remove_leftover(folder, name))
       xer << "Removed " << in.dest_dir_path << folder_rel << name
           << "/: an earlier run was unpacking there.\n";
   }
@@ -1120,6 +1129,15 @@ unpack_result unpack_report(install_state& in, const unpack_job& job) {
       xer << "DELETING  file " << job.archive << ", with result=" << job.delete_result << ".\n";
   }
   return result;
+}
+
+bool unpack_other_run_at_work(install_state& in) {
+  const std::string own = queue_of(in).token;
+  run_records runs;
+  judge_records(in, runs);
+  for (const auto& run : runs.known)
+    if (run.second == run_at_work && run.first != own) return true;
+  return false;
 }
 
 int unpack_make_record(install_state& in) { return queue_of(in).record.make(dest_root(in)); }

@@ -127,13 +127,19 @@ void unpack_discard_archive(const unpack_job& job);
 
 // Removes, from every folder that holds a file of the manifest, the scratch
 // folders an interrupted run left there: those of a run whose record shows
-// it ended (its lock free) that hold only files and links, whatever state
-// its jobs were stopped in, then its record; and, of a run without a record,
+// it ended (its lock free) that hold only files and links under the names a
+// job gives (the note's, a job's, a file the manifest names there, and its
+// fork), whatever state its jobs were stopped in, then its record (the
+// places' records made first: places_build); and, of a run without a record,
 // those that hold the note a job writes and nothing but what the job
 // unpacked, or the note of a run's folder and nothing but files under jobs'
 // names. A run still at work keeps its own, and a folder of the user's is
 // never taken for one by its name.
 void unpack_sweep_leftovers(const install_state& in);
+// Whether another run, of this program or another copy of it, is at work in
+// the destination (its record there locked): two installs in one folder
+// would rename and clear it under each other.
+bool unpack_other_run_at_work(install_state& in);
 // How many records of ended runs the sweep would find in the destination's
 // own folder (each one the sign of a run killed while it unpacked), judged
 // as the sweep judges them; nothing is removed.

@@ -18,7 +18,9 @@
 #include "core/globals.h"
 #include "core/threads/threads.h"
 #include "installer/update/install.h"
+#include "installer/update/places.h"
 #include "installer/update/transfer.h"
+#include "installer/update/unpack.h"
 #include "tests/installer/update/engine_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_support.h"
@@ -185,16 +187,16 @@ class ScratchSweep : public testing_support::TempFolderTest {
 TEST_F(ScratchSweep, AKilledRunsLeftoversGoAndOnlyThey) {
   ASSERT_NO_FATAL_FAILURE(make_set({"a.txt", "b.txt", "c.txt", "sub/d.txt", "sub/e.txt"}));
   stopped_run live = start_stopped_run();
-  stopped_run killed = start_stopped_run();
   EXPECT_NE(live.token, "") << "the live run made no record of its scratch folders";
-  EXPECT_NE(killed.token, "") << "the killed run made no record of its scratch folders";
-  EXPECT_NE(live.token, killed.token);
-  end_run(killed, true);
-  // What the rest of the test looks at, whatever the runs said.
-  const std::string dead = killed.token.empty() ? "dead00000000" : killed.token;
+  // What the rest of the test looks at, whatever the run said.
   const std::string alive = live.token.empty() ? "a11e00000000" : live.token;
   const std::string users = "0123456789ab";
   const std::string head = "Unpacked here by the Nimbrel installer:\n";
+  // A run killed while the live one works beside it could not have started
+  // there: its record as a kill leaves it, whole and unlocked.
+  const std::string dead = "dead00000000";
+  write_file(dest + kStem + "-" + dead,
+             "A run of the Nimbrel installer unpacks here while it holds this file locked.\n");
 
   write_file(dir + "outside.txt", "the user's, outside the installation");
   auto folder = [](const std::string& path) { mkdir(path.c_str(), 0755); };
@@ -237,18 +239,41 @@ TEST_F(ScratchSweep, AKilledRunsLeftoversGoAndOnlyThey) {
   folder(u1);
   write_file(u1 + kStem, head.substr(0, 9));
   write_file(u1 + "d.txt", "mine");
-  const std::string kept_before = tree_of(d4) + tree_of(l0) + tree_of(u0) + tree_of(u1);
+  // Under the killed run's token too, what no job would put there: a file
+  // the manifest does not name in that folder, beside a note whole or none.
+  const std::string d5 = dest + kStem + "-" + dead + "-4/";
+  folder(d5);
+  write_file(d5 + "notes.txt", "mine");
+  const std::string d6 = dest + "sub/" + kStem + "-" + dead + "-5/";
+  folder(d6);
+  write_file(d6 + kStem, head + "d.txt");
+  write_file(d6 + "d.txt", "d.txt");
+  write_file(d6 + "a.txt", "mine");  // the manifest's a.txt lies in the top folder
+  const std::string kept_before = tree_of(d4) + tree_of(d5) + tree_of(d6) + tree_of(l0) +
+                                  tree_of(u0) + tree_of(u1);
+  const std::string all_before = tree_of(dest);
 
+  // With the live run at work in the destination, an install there does
+  // not start: one alert, and nothing of the destination changed.
   engine_tests::install_frames(in, dir + "directory.txt");
-  EXPECT_EQ(stg.install_error, 0);
-  EXPECT_EQ(in.next.all_done, 1);
-  std::set<std::string> top = {kStem + "-" + alive + "-0/", kStem + "-" + users,
-                               kStem + "-" + users + "-0/"};
+  EXPECT_EQ(stg.install_error, 1);
+  EXPECT_EQ(in.next.all_done, 0);
+  EXPECT_NE(log().find("Another installer is installing or updating Nimbrel in this folder."),
+            std::string::npos);
+  EXPECT_EQ(tree_of(dest), all_before);
+
+  // The sweep itself, beside the live run: the killed run's leftovers go.
+  places_build(in);
+  unpack_sweep_leftovers(in);
+  std::set<std::string> top = {kStem + "-" + alive + "-0/", kStem + "-" + dead + "-4/",
+                               kStem + "-" + users, kStem + "-" + users + "-0/"};
   if (!live.token.empty()) top.insert(kStem + "-" + live.token);  // its record, still held
-  const std::set<std::string> sub = {kStem + "-" + dead + "-3/", kStem + "-" + users + "-1/"};
+  const std::set<std::string> sub = {kStem + "-" + dead + "-3/", kStem + "-" + dead + "-5/",
+                                     kStem + "-" + users + "-1/"};
   EXPECT_EQ(stem_names(dest), top);
   EXPECT_EQ(stem_names(dest + "sub/"), sub);
-  EXPECT_EQ(tree_of(d4) + tree_of(l0) + tree_of(u0) + tree_of(u1), kept_before);
+  EXPECT_EQ(tree_of(d4) + tree_of(d5) + tree_of(d6) + tree_of(l0) + tree_of(u0) + tree_of(u1),
+            kept_before);
   EXPECT_EQ(read_file(dest + kStem + "-" + users), "mine");
   EXPECT_EQ(read_file(dir + "outside.txt"), "the user's, outside the installation");
   const std::string said = log();
@@ -257,7 +282,14 @@ TEST_F(ScratchSweep, AKilledRunsLeftoversGoAndOnlyThey) {
   EXPECT_NE(said.find("Removed " + dest + kStem + "-" + dead +
                       ": the record of an earlier run that was unpacking.\n"),
             std::string::npos);
+
+  // Once the live run has ended, the install goes through.
   end_run(live);
+  reset_streams(in);
+  stg.install_error = 0;
+  engine_tests::install_frames(in, dir + "directory.txt");
+  EXPECT_EQ(stg.install_error, 0);
+  EXPECT_EQ(in.next.all_done, 1);
 }
 
 // The run's scratch folder of a folder, shared by its jobs, as a stopped run
