@@ -25,6 +25,14 @@ namespace {
 // xtim.act_once entry of the tenth of a second.
 constexpr int kEvery0_1s = 6;
 
+// How long each frame lets an install's transfers run. The window is drawn
+// by the processor here, at a cost of a few milliseconds of every core each
+// frame, and the step does not wait for a display's refresh: with a
+// hundredth of a second the window took a third of the processor time from
+// the workers on many small files. Twenty-five frames a second still move
+// the progress and answer a click at once.
+constexpr double kInstallStepSeconds = 0.04;
+
 const char kReadingTitle[] =
     "Scanning directory text file to see if you already have Nimbrel installed...";
 
@@ -117,7 +125,7 @@ void APP_update() {
   if (interface_rect(960, 78, 780, 166, 51, 22, 1, 1)) APP_quit();
 
   if (stg.install_phase == phase_installing) {
-    const install_step_result step = install_frame_step(g_install, 0.01);
+    const install_step_result step = install_frame_step(g_install, kInstallStepSeconds);
     if (step != install_running) {
       xer << (step == install_failed ? "The installation was not completed: an error occurred.\n"
                                      : "INSTALLATION COMPLETE: " + dest_dir_path + "\n");
