@@ -82,7 +82,7 @@ extern int &found_men_file, &found_tex_file, &found_com_file;
 struct set_record {
   // History keys of the packed files: two that differ only in letter case
   // would share one old history.
-  std::set<std::string, no_case_compare_string> keys;
+  std::map<std::string, std::string, no_case_compare_string> keys;  // to the master path
   // Where the packed files land in an installation (the path less its
   // platform folder), with what was packed there. The Mac's and Windows'
   // file systems take two spellings that differ only in letter case as one

@@ -322,9 +322,10 @@ void record_packed(const pack_job& job) {
 
   std::string key = rel;
   chop_platform(key, platform);
-  if (!set_packed.keys.insert(key).second)
+  const auto known = set_packed.keys.emplace(key, job.path);
+  if (!known.second)
     builder_fatal("YOU IDIOT!", "Two files of this set differ only in letter case or platform!",
-                  job.path, key, __LINE__);
+                  job.path, known.first->second, __LINE__);
   std::string destination = rel;
   trim_dest_folder(destination);
   const clash met = clashing_place(destination, platform, job.packed.md5, job.packed.link);

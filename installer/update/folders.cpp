@@ -90,7 +90,7 @@ bool usable_dest_dir(std::string& path, std::string* why) {
   return true;
 }
 
-bool folder_holds_installation(const std::string& folder, bool exact_names) {
+bool folder_holds_installation(const std::string& folder) {
   std::vector<std::string> names;
   std::vector<int> kinds;
   opensave_getitems(folder, list_every_kind, names, kinds);
@@ -98,13 +98,10 @@ bool folder_holds_installation(const std::string& folder, bool exact_names) {
   for (size_t i = 0; i < names.size() && i < kinds.size(); ++i) {
     if (kinds[i] != kind_folder) continue;
     const std::string& n = names[i];
-    auto named = [&](const char* name) {
-      return exact_names ? n == name : n.find(name) != std::string::npos;
-    };
-    airfoils |= named("Airfoils");
-    instructions |= named("Instructions");
-    output |= named("Output");
-    resources |= named("Resources");
+    airfoils |= n == "Airfoils";
+    instructions |= n == "Instructions";
+    output |= n == "Output";
+    resources |= n == "Resources";
   }
   return airfoils && instructions && output && resources;
 }

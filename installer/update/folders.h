@@ -38,11 +38,12 @@ std::string dest_dir_problem(const std::string& path);
 // Makes a destination usable: adds the trailing "/" when it lacks one.
 // False (path unchanged, the reason in *why) when dest_dir_problem finds one.
 bool usable_dest_dir(std::string& path, std::string* why = nullptr);
-// True when the folder holds an installation: among its folders, names
-// holding "Airfoils", "Instructions", "Output" and "Resources" (the same
-// folder may give several), or with exact_names, folders of exactly those
-// names. False when it cannot be listed.
-bool folder_holds_installation(const std::string& folder, bool exact_names = false);
+// True when the folder holds an installation: folders named "Airfoils",
+// "Instructions", "Output" and "Resources". Exactly so: a folder of the
+// user's whose folders only hold those words ("Resources backup") is none,
+// and the installer must neither install straight into it nor rename it.
+// False when it cannot be listed.
+bool folder_holds_installation(const std::string& folder);
 // A destination as the log names it: a very long one is cut, with its length.
 std::string dest_for_log(const std::string& path, size_t most = kDestLogLength);
 

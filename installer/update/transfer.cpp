@@ -995,10 +995,9 @@ bool holds_a_release(const install_state& in) {
 }
 
 // Before anything of the install is made there: a folder that was not there,
-// an empty one, an installation (by its folders, named exactly as ours are:
-// a folder of the user's whose folders only hold those words is none; or by
-// a file of the manifest found as one of its versions), or one an earlier
-// run of ours left a rename owed in. Anything else is the user's own folder.
+// an empty one, an installation (by its folders, or by a file of the
+// manifest found as one of its versions), or one an earlier run of ours
+// left a rename owed in. Anything else is the user's own folder.
 bool dest_is_ours_to_rename(const install_state& in) {
   struct stat st;
   if (lstat(dest_root(in).c_str(), &st) != 0) return errno == ENOENT;
@@ -1008,7 +1007,7 @@ bool dest_is_ours_to_rename(const install_state& in) {
   int read_error = 0;
   if (opensave_getitems(in.dest_dir_path, list_every_kind, names, kinds, &read_error) == 0)
     return read_error == 0;
-  return folder_holds_installation(in.dest_dir_path, true) || rename_note_at(in) != no_note ||
+  return folder_holds_installation(in.dest_dir_path) || rename_note_at(in) != no_note ||
          holds_a_release(in);
 }
 
@@ -1043,15 +1042,18 @@ void install_start(install_state& in) {
   }
   // Checked once this run's own record stands: of two that start together,
   // each then sees the other, and neither goes on.
+  // Nothing has changed: the window goes back to where INSTALL was clicked,
+  // and the user may click it again once the other has finished.
   if (unpack_other_run_at_work(in)) {
+    unpack_drop_all(in);  // and with the queue, this run's record goes
+    in.stg.install_phase = phase_idle;
     xer << "The install did not start: another installer is at work in " << in.dest_dir_path
         << ".\n";
+    xer.flush();
     const std::string location = "Install Location: " + in.dest_dir_path;
-    install_failure(in, "Another installer is installing or updating Nimbrel in this folder.",
-                    location.c_str(), "Let it finish, then install again.", "", __FILE__,
-                    __LINE__);
-    unpack_drop_all(in);  // and with the queue, this run's record goes
-    in.stg.install_phase = phase_ended;
+    __MACIBM_alert(wind_main, "Another installer is installing or updating Nimbrel in this folder.",
+                   location.c_str(), "Let it finish, then install again.", "", t_alert, __FILE__,
+                   __LINE__);
     return;
   }
   places_build(in);

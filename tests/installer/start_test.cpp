@@ -118,7 +118,10 @@ TEST_F(Start, LogsTheSystemFoldersAndTheDestination) {
 TEST_F(Start, PickedFolderGetsAProductFolderUnlessItHoldsAnInstallation) {
   const std::string sims = folder_ + "My Sims";
   const std::string old = folder_ + "Old Sim";
-  make_folders(old + "/", {"Old Resources", "Airfoils", "Instructions", "Output backup"});
+  make_folders(old + "/", {"Resources", "Airfoils", "Instructions", "Output"});
+  // Folders whose names only hold an installation's: the user's own.
+  const std::string mine = folder_ + "Mine";
+  make_folders(mine + "/", {"Old Resources", "My Airfoils", "Instructions", "Output backup"});
   const std::string partial = folder_ + "Partial";
   make_folders(partial + "/", {"Resources", "Airfoils", "Instructions"});
   write_file(partial + "/Output", "a file, not a folder");
@@ -129,6 +132,7 @@ TEST_F(Start, PickedFolderGetsAProductFolderUnlessItHoldsAnInstallation) {
   } cases[] = {
       {sims, sims + "/Nimbrel/"},
       {old, old + "/"},
+      {mine, mine + "/Nimbrel/"},
       {partial, partial + "/Nimbrel/"},
       {"/", "/Nimbrel/"},
   };

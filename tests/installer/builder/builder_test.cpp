@@ -400,12 +400,15 @@ TEST_F(BuilderStops, NamesAndEntriesTheManifestCannotCarry) {
        "its links go round in a loop!\n" + master + "Linux/loop1\n"},
       {"a file beside the platform folders", "echo x > top.txt",
        "I CAN'T TELL WHAT TYPE OF FILE THIS IS!"},
+      // Both named by their paths in the master.
       {"two names one letter case apart", "echo x > All/Resources/Big.bin",
-       "differ only in letter case or platform!"},
+       "differ only in letter case or platform!\n" + master + "All/Resources/big.bin\n" + master +
+           "All/Resources/Big.bin\n"},
       {"one history key from two folders",
        "mkdir -p Windows/Resources/plugins && echo y > "
        "Windows/Resources/plugins/PluginAdminWin.vyk",
-       "differ only in letter case or platform!"},
+       "differ only in letter case or platform!\n" + master +
+           "Windows/Resources/plugins/PluginAdminWin.vyk\n" + master + "All/"},
       {"a text file named like a program", "echo x > Windows/notes.exe.txt",
        "Oops! We could not make a windows exe file large-address-aware!\nerror# 5.000000\n"},
       // The larger file is packed first, yet the first in the walk is told.

@@ -63,7 +63,8 @@ inline int install_frames(install_state& in, const std::string& manifest, double
     if (observe) observe();
     ++frames;
   }
-  EXPECT_EQ(in.stg.install_phase, phase_ended) << "the install did not end in time";
+  // One refused at its start is idle again.
+  EXPECT_NE(in.stg.install_phase, phase_installing) << "the install did not end in time";
   return frames;
 }
 

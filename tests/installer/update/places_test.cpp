@@ -760,9 +760,11 @@ TEST_F(Resumed, WhatAStoppedRunLeftForTheEndIsWorkForTheNext) {
     ASSERT_GE(inotify_add_watch(events, dest.c_str(), IN_DELETE), 0);
     run();
     EXPECT_EQ(g_questions.asked, std::vector<std::string>{});
-    // Beside a run at work there, an install does not start.
+    // Beside a run at work there, an install does not start, and the
+    // window is back where INSTALL was clicked.
     const bool refused = c.left == live_record;
-    EXPECT_EQ(stg.install_error, refused ? 1 : 0);
+    EXPECT_EQ(stg.install_phase, refused ? phase_idle : phase_ended);
+    EXPECT_EQ(stg.install_error, 0);
     EXPECT_EQ(in.next.all_done, refused ? 0 : 1);
     EXPECT_EQ(tree(), c.after);
     EXPECT_EQ(run_command("ls -A '" + dir + "tmp/'"), "");

@@ -256,7 +256,8 @@ TEST_F(ScratchSweep, AKilledRunsLeftoversGoAndOnlyThey) {
   // With the live run at work in the destination, an install there does
   // not start: one alert, and nothing of the destination changed.
   engine_tests::install_frames(in, dir + "directory.txt");
-  EXPECT_EQ(stg.install_error, 1);
+  EXPECT_EQ(stg.install_phase, phase_idle);
+  EXPECT_EQ(stg.install_error, 0);
   EXPECT_EQ(in.next.all_done, 0);
   EXPECT_NE(log().find("Another installer is installing or updating Nimbrel in this folder."),
             std::string::npos);
@@ -285,8 +286,6 @@ TEST_F(ScratchSweep, AKilledRunsLeftoversGoAndOnlyThey) {
 
   // Once the live run has ended, the install goes through.
   end_run(live);
-  reset_streams(in);
-  stg.install_error = 0;
   engine_tests::install_frames(in, dir + "directory.txt");
   EXPECT_EQ(stg.install_error, 0);
   EXPECT_EQ(in.next.all_done, 1);
