@@ -16,7 +16,7 @@ enum system_folder_kind {
 // folder goes in TMPDIR when that is an absolute path where it can be made,
 // else in the fallback (the log says why); the errno is the fallback's.
 int PLAT_system_folder(int kind, std::string& out);
-// The user's home folder ($HOME, else "/"), ending in "/".
+// The user's home folder ($HOME, else the account's, else "/"), ending in "/".
 std::string PLAT_home_folder();
 // What the folders keep for the run: the private temporary folder, once made,
 // and the lock the run holds on the file in it that tells a later run this

@@ -5,7 +5,6 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <set>
@@ -94,6 +93,11 @@ bool folder_holds_installation(const std::string& folder) {
   std::vector<std::string> names;
   std::vector<int> kinds;
   opensave_getitems(folder, list_every_kind, names, kinds);
+  return names_hold_installation(names, kinds);
+}
+
+bool names_hold_installation(const std::vector<std::string>& names,
+                             const std::vector<int>& kinds) {
   bool airfoils = false, instructions = false, output = false, resources = false;
   for (size_t i = 0; i < names.size() && i < kinds.size(); ++i) {
     if (kinds[i] != kind_folder) continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "installer/update/manifest_rules.h"
 
@@ -44,6 +45,10 @@ bool usable_dest_dir(std::string& path, std::string* why = nullptr);
 // and the installer must neither install straight into it nor rename it.
 // False when it cannot be listed.
 bool folder_holds_installation(const std::string& folder);
+// The same, of a folder's listing (names and kinds, as opensave_getitems
+// gives them).
+bool names_hold_installation(const std::vector<std::string>& names,
+                             const std::vector<int>& kinds);
 // A destination as the log names it: a very long one is cut, with its length.
 std::string dest_for_log(const std::string& path, size_t most = kDestLogLength);
 

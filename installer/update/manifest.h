@@ -93,9 +93,9 @@ inline constexpr size_t kManifestLineCap = 1000000;
 // the install's dest_dir_path. Returns dir_read, dir_no_version, or
 // dir_fetching when the manifest is unusable (the reason in
 // manifest_problem), dir_dest_unfit when only the destination is too long
-// for its paths (the first such path in manifest_problem). A missing manifest is a fatal alert. dir_no_version is
-// only the answer: the caller tells the user that a newer installer is
-// needed.
+// for its paths (the first such path in manifest_problem). A missing
+// manifest is a fatal alert. dir_no_version is only the answer: the caller
+// tells the user that a newer installer is needed.
 dir_state_code read_directory(install_state& in, const std::string& path, const std::string& title,
                               int mode = dir_read_install);
 

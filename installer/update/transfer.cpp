@@ -1007,7 +1007,7 @@ bool dest_is_ours_to_rename(const install_state& in) {
   int read_error = 0;
   if (opensave_getitems(in.dest_dir_path, list_every_kind, names, kinds, &read_error) == 0)
     return read_error == 0;
-  return folder_holds_installation(in.dest_dir_path) || rename_note_at(in) != no_note ||
+  return names_hold_installation(names, kinds) || rename_note_at(in) != no_note ||
          holds_a_release(in);
 }
 
@@ -1073,15 +1073,26 @@ void install_stop(install_state& in) {
   in.stg.install_phase = phase_ended;
 }
 
+namespace {
+
+// The manifest read is judged again against what changed: the examination
+// under way stops, and one read (or found too long for the destination) is
+// read anew from its file.
+void read_manifest_again(install_state& in) {
+  dir_examine_cancel(in);
+  if (in.stg.dir_state == dir_read || in.stg.dir_state == dir_dest_unfit)
+    in.stg.dir_state = dir_fetched;
+}
+
+}  // namespace
+
 void install_destination_changed(install_state& in) {
   reset_streams(in);
   in.stg.install_error = 0;
   in.stg.download_error = 0;
   in.stg.install_phase = phase_idle;
   in.next.all_done = 0;
-  dir_examine_cancel(in);
-  if (in.stg.dir_state == dir_read || in.stg.dir_state == dir_dest_unfit)
-    in.stg.dir_state = dir_fetched;
+  read_manifest_again(in);
 }
 
 int set_download_os(install_state& in, int os) {
@@ -1091,9 +1102,7 @@ int set_download_os(install_state& in, int os) {
   in.stg.download_os = os;
   // The platform's executables decide the rename: the new reading tells.
   in.this_install_has_exes = 0;
-  dir_examine_cancel(in);
-  if (in.stg.dir_state == dir_read || in.stg.dir_state == dir_dest_unfit)
-    in.stg.dir_state = dir_fetched;
+  read_manifest_again(in);
   return 1;
 }
 

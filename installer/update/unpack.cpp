@@ -910,12 +910,11 @@ bool clear_old_folder(unpack_job& job, const unpack_target& t) {
 // replace, the very bytes the file brings, or a file this run placed
 // elsewhere that a link of the run leads to. Anything else came since (a
 // copy the user changed, or the user's file that a link this run placed now
-// leads to): not replaced unasked.
-bool place_is_as_judged(unpack_job& job, const unpack_target& t) {
-  struct stat st;
-  if (beneath_lstat(dest_root(*job.in), t.rel, walk_links_inside, &st) != 0 || S_ISDIR(st.st_mode))
-    return true;  // nothing there, or what the move itself will report
-  const file_identity id = identity_of(st);
+// leads to): not replaced unasked. What stands there is given as the caller
+// took it: st, or null for nothing.
+bool standing_is_as_judged(unpack_job& job, const unpack_target& t, const struct stat* st) {
+  if (!st || S_ISDIR(st->st_mode)) return true;  // nothing there, or what the move will report
+  const file_identity id = identity_of(*st);
   if (placed_by_run(job, id)) return true;
   const place_copy brought = {kNothingThere, job.want.sig_want};
   const place_copy* seen = job.place ? &job.place->seen : nullptr;
@@ -924,6 +923,13 @@ bool place_is_as_judged(unpack_job& job, const unpack_target& t) {
   job.changed = true;
   job.problem = "its place holds something other than the copy the install judged";
   return false;
+}
+
+// The same, for what stands there now.
+bool place_is_as_judged(unpack_job& job, const unpack_target& t) {
+  struct stat st;
+  const bool there = beneath_lstat(dest_root(*job.in), t.rel, walk_links_inside, &st) == 0;
+  return standing_is_as_judged(job, t, there ? &st : nullptr);
 }
 
 // Into place: the file, and its fork where the volume keeps forks beside
@@ -956,12 +962,14 @@ void move_into_place(unpack_job& job, const unpack_target& t) {
 bool place_beside_others(unpack_job& job, const unpack_target& t) {
   if (!job.shared || job.with_fork) return false;
   std::shared_lock<std::shared_mutex> side = side_turn(job);
+  std::lock_guard<std::mutex> place(
+      job.shared->places[std::hash<std::string>()(t.rel) % kPlaceLocks]);
+  // Taken without links, what stands is what the judging would find: it is
+  // looked at once.
   struct stat st;
   const int r = beneath_lstat(dest_root(*job.in), t.rel, walk_no_links, &st);
   if (r == 0 ? !S_ISREG(st.st_mode) : r != ENOENT || !way_is_plain(job, t)) return false;
-  std::lock_guard<std::mutex> place(
-      job.shared->places[std::hash<std::string>()(t.rel) % kPlaceLocks]);
-  if (place_is_as_judged(job, t)) move_into_place(job, t);
+  if (standing_is_as_judged(job, t, r == 0 ? &st : nullptr)) move_into_place(job, t);
   return true;
 }
 

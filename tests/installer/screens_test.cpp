@@ -114,8 +114,6 @@ TEST(ScreenTexts, TheStatusLineTakesTheFirstStateThatHolds) {
   }
 }
 
-// The status line's percentage comes from the manifest's slot: unknown until
-// the reply gives a length, then what of it has been written.
 // The destination field shows the end of a long path behind "...": the cut
 // is the first that fits, never inside a character, and is found in a few
 // measures even for a path of megabytes (a measure costs the text's length,
@@ -150,6 +148,8 @@ TEST(ScreenTexts, ALongDestinationIsCutAtItsEndInFewMeasures) {
   }
 }
 
+// The status line's percentage comes from the manifest's slot: unknown until
+// the reply gives a length, then what of it has been written.
 TEST(ScreenTexts, TheManifestPercentFollowsItsDownloadSlot) {
   http.slots[kManifestSlot] = nullptr;
   EXPECT_EQ(manifest_percent(), 0);
