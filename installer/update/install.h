@@ -73,7 +73,10 @@ struct place_record {
   bool clash = false;   // lines of this platform want different bytes here
   std::string want;     // the MD5 the winning line wants
   place_copy seen;      // what the examination saw
-  place_copy put;       // what this run put there (the jobs write it under the tree lock)
+  place_copy put;       // what this run put there (jobs write it under the place's lock)
+  // This run removed the copy the examination judged here to make the folder
+  // that files of the manifest go into (a job writes it in the tree's turn).
+  bool made_folder = false;
   bool wanted = false;  // the end of the run finds `want` there, or the run is incomplete
 };
 

@@ -264,11 +264,22 @@ found_answer ask_about_unjudged(install_state& in, const std::string& local, int
   return found_kept;
 }
 
+// Whether what stands at the place (its lstat st, found as place_holds
+// took it) is what this run put there: the folder a job made in place of
+// the judged copy, for files of the manifest, or a file or link of the
+// run's. In the tree's turn.
+bool put_there_by_run(const place_record& place, const struct stat& st, const place_copy& found) {
+  if (S_ISDIR(st.st_mode)) return place.made_folder;
+  return place.put.id != kNothingThere &&
+         (found.id == place.put.id || (!found.md5.empty() && found.md5 == place.put.md5));
+}
+
 // A deletion never follows a link on its way: what lies behind a link is
 // not the old file (a release may have turned its folder into that link).
 // It takes only what the examination judged there; a copy that changed
 // since is asked about first, and asked about again should it change once
-// more while the question is up.
+// more while the question is up. What this run put there (a job that made
+// way came first) is the release's: it stays, and nothing is asked.
 void delete_obsolete(install_state& in, int file, const std::string& destination) {
   const place_record* place = place_of_line(in, file);
   unpack_turn turn = unpack_tree_turn(in);
@@ -278,6 +289,11 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
   struct stat st;
   while (beneath && place && beneath_lstat(dest_root(in), rel, walk_no_links, &st) == 0 &&
          !place_holds(in, rel, identity_of(st), {&place->seen, &agreed}, &found)) {
+    if (put_there_by_run(*place, st, found)) {
+      xer << "Not deleting " << destination << ": this run put the release's "
+          << (S_ISDIR(st.st_mode) ? "folder" : "file") << " there.\n";
+      return;
+    }
     // The jobs out need the turn while the question is up.
     turn = unpack_turn();
     if (ask_about_unjudged(in, destination, 1) != found_replaced) return;
@@ -399,9 +415,14 @@ found_answer answer_found(install_state& in, int file) {
   const found_answer answer =
       ask_about_unjudged(in, local_path_of(in, in.sim_info[file].back()), 0);
   if (answer != found_kept) return answer;
-  // The user's copy stays; the end of the install does not look for ours.
-  in.sim_info[file].back().want_download = 0;
-  if (place_record* p = place_of_line(in, file)) p->wanted = false;
+  {
+    // The user's copy stays; the end of the install does not look for ours.
+    // A job clearing a folder reads what the manifest replaces: the line
+    // changes in the tree's turn.
+    unpack_turn turn = unpack_tree_turn(in);
+    in.sim_info[file].back().want_download = 0;
+    if (place_record* p = place_of_line(in, file)) p->wanted = false;
+  }
   settle_above(in, file);
   return found_kept;
 }

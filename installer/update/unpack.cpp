@@ -586,7 +586,8 @@ int clear_folder(const install_state& in, const std::string& rel,
 // link that this manifest deletes, as it was judged, gives way to it;
 // anything else of the user's stops the unpacking. 0, or an errno (EXDEV: the way leads out of
 // the destination).
-int make_way(const install_state& in, const std::string& rel, in_the_way* way) {
+int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
+  const install_state& in = *job.in;
   std::set<std::string> takes;
   bool takes_known = false;
   for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
@@ -609,6 +610,10 @@ int make_way(const install_state& in, const std::string& rel, in_the_way* way) {
       thread_log() << "Removing " << in.dest_dir_path << folder
                    << ": a folder of the manifest takes its place.\n";
       if ((r = beneath_unlink(dest_root(in), folder, walk_links_inside)) != 0) return r;
+      // The deletion of the dropped copy, whenever it comes, finds this
+      // run's folder there and has nothing left to do.
+      const auto place = in.place_index.find(folder);
+      if (job.places && place != in.place_index.end()) job.places[place->second].made_folder = true;
     } else if (r != ENOENT) {
       return r;
     }
@@ -675,9 +680,10 @@ void check_entries(unpack_job& job, const unpack_target& t) {
 
 // The folders on the way are made (or made free) beneath the destination; a
 // way that leads out of it is refused. 0, or an errno.
-int reach_folder(const install_state& in, const unpack_target& t, in_the_way* way) {
+int reach_folder(const unpack_job& job, const unpack_target& t, in_the_way* way) {
+  const install_state& in = *job.in;
   if (!t.under_dest) return EXDEV;
-  int code = make_way(in, t.rel, way);
+  int code = make_way(job, t.rel, way);
   if (code != 0 || !way->users.empty()) return code;
   std::string ignored;
   const int parent = beneath_open_parent(dest_root(in), t.rel, walk_links_inside, &ignored);
@@ -703,7 +709,7 @@ std::string link_on_the_way_out(const install_state& in, const std::string& rel)
 }
 
 void make_room(unpack_job& job, const unpack_target& t) {
-  job.code = reach_folder(*job.in, t, &job.way);
+  job.code = reach_folder(job, t, &job.way);
   if ((job.code == EXDEV || job.code == ELOOP) && t.under_dest) {
     // A link the manifest does not want, standing where it wants a folder,
     // is the user's: in the way like any file of theirs, not a fault of
@@ -1053,6 +1059,7 @@ std::unique_ptr<unpack_job> make_unpack_job(install_state& in, int file, const s
   job->source = archive;
   job->want = want;
   job->place = place_of_line(in, file);
+  job->places = in.places.data();
   job->keep_archive = in.is_dvd != 0;
   job->log_actions = in.stg.log_actions != 0;
   return job;

@@ -55,10 +55,12 @@ struct in_the_way {
 // within the manifest's size, and only once the unpacked file's size and MD5
 // are the manifest's (a program under "Contents/MacOS/" then made
 // executable, there); then the archive deleted (unless kept). run() may run
-// on a worker: it reads of the install only what stays fixed while files
-// are fetched (the destination, the manifest's paths and wishes), writes
-// only the job and the files beneath the destination, and keeps its log
-// lines in `log`.
+// on a worker: it reads of the install the destination and the manifest's
+// paths, which stay fixed while files are fetched, and the manifest's
+// wishes, which the main thread changes only in the tree's turn (an answer
+// that keeps the user's copy); it writes only the job, the records of the
+// places it puts something in (see `place` and `places`), and the files
+// beneath the destination, and keeps its log lines in `log`.
 struct unpack_job {
   // Handed over.
   const install_state* in = nullptr;
@@ -89,6 +91,10 @@ struct unpack_job {
   // brings, or any file this run placed (the set, shared by the jobs, under
   // its own lock).
   place_record* place = nullptr;
+  // The run's records of places (in.places, fixed in size while jobs run):
+  // a job that removes a judged copy to make a folder notes it on that
+  // place's record, in the tree's turn.
+  place_record* places = nullptr;
   place_copy accept;
   std::set<file_identity>* placed_ids = nullptr;
 

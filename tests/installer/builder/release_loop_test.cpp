@@ -57,7 +57,8 @@ class ReleaseLoop : public BuilderTest {
   // Every current file of the manifest for Linux, read by the Python
   // reader, is at the destination with its signature: md5sum over the
   // files, the link text's digest for links. A GONE file, or one for
-  // another system, is absent unless a current Linux file lands there.
+  // another system, is absent unless a current Linux file lands there or
+  // beneath it (its place became a folder).
   void expect_tree_matches(const std::string& manifest) {
     std::istringstream dump(python_dump(manifest));
     std::string line, path, last, sums;
@@ -103,7 +104,10 @@ class ReleaseLoop : public BuilderTest {
     take();
     for (const auto& place : absent) {
       struct stat st;
-      if (!installed.count(place.first)) {
+      const auto beneath = installed.lower_bound(place.first + "/");
+      const bool folder = beneath != installed.end() &&
+                          beneath->compare(0, place.first.size() + 1, place.first + "/") == 0;
+      if (!installed.count(place.first) && !folder) {
         EXPECT_NE(lstat((in.dest_dir_path + place.first).c_str(), &st), 0)
             << place.first << place.second;
       }
@@ -121,7 +125,18 @@ class ReleaseLoop : public BuilderTest {
   std::unique_ptr<net_peers::Peer> server_;
 };
 
+// The questions the update would put to the user; none is expected.
+std::vector<std::string> g_asked;
+
+select_answer record_question(const std::string& local_path, int) {
+  g_asked.push_back(local_path);
+  return answer_keep;
+}
+
 TEST_F(ReleaseLoop, BuildServeInstallThenUpdate) {
+  g_asked.clear();
+  g_engine_hooks.select_alert = record_question;
+  write_file(master + "All/Resources/swap", "a file first\n");
   ASSERT_EQ(build(dir + "out1/"), 0) << log_tail();
   serve(dir + "out1/");
   const std::string first = manifest_of(dir + "out1/", "first.txt");
@@ -133,8 +148,12 @@ TEST_F(ReleaseLoop, BuildServeInstallThenUpdate) {
   EXPECT_EQ(lstat((in.dest_dir_path + "Weapons/bomb.wpn").c_str(), &st), 0);
 
   // The next release: one file changed, one removed, one added, one moved
-  // from All to the Linux folder (it stays where it was installed).
+  // from All to the Linux folder (it stays where it was installed), and one
+  // that becomes a folder.
   write_file(master + "All/Instructions/Manual with blanks.txt", "Read me second.\n");
+  sh("rm " + shq(master + "All/Resources/swap") + " && mkdir " +
+     shq(master + "All/Resources/swap"));
+  write_file(master + "All/Resources/swap/inside.txt", "a folder now\n");
   sh("rm " + shq(master + "All/Weapons/bomb.wpn"));
   write_file(master + "All/Weapons/missile.wpn", "missile\n");
   sh("mkdir -p " + shq(master + "Linux/Resources/plugins") + " && mv " +
@@ -156,6 +175,7 @@ TEST_F(ReleaseLoop, BuildServeInstallThenUpdate) {
     deleted += h.back().want_delete;
   }
   EXPECT_EQ(deleted, 1);
+  g_asked.clear();
   stg.download_os = platform_linux;
   ASSERT_NO_FATAL_FAILURE(install(second));
   expect_tree_matches(second);
@@ -163,6 +183,8 @@ TEST_F(ReleaseLoop, BuildServeInstallThenUpdate) {
   EXPECT_EQ(read_file(in.dest_dir_path + "Resources/plugins/other.txt"), "shared\n");
   EXPECT_EQ(read_file(in.dest_dir_path + "Instructions/Manual with blanks.txt"),
             "Read me second.\n");
+  EXPECT_EQ(read_file(in.dest_dir_path + "Resources/swap/inside.txt"), "a folder now\n");
+  EXPECT_EQ(g_asked, std::vector<std::string>{});
 }
 
 }  // namespace

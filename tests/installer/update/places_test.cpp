@@ -26,7 +26,7 @@
 #include "tests/installer/update/engine_test.h"
 
 // Loopback addresses (each case runs as its own process, beside the rest of
-// the suite): 127.0.31.1-.11.
+// the suite): 127.0.31.1-.13.
 namespace {
 
 // [SECTION] The fixture
@@ -235,6 +235,93 @@ TEST_F(Places, TsanFilesOfOneFolderPlacedSideBySideEndAsPlacedInOrder) {
     }
 }
 
+// [SECTION] Places that change kind
+
+// One update turns places from one kind into another: a file into a folder,
+// a folder into a file, a link into a folder, a folder into a link, a file
+// into a link and a link into a file. An untouched installation is updated
+// with no question, whichever order the manifest lists the lines in (a
+// folder's block after the blocks of the folders beneath it, as the builder
+// writes it, or sorted) and whichever job ends first; a copy the user
+// changed at one of those places is asked about once, as any copy of theirs.
+TEST_F(Places, TsanPlacesThatChangeKindAskOnlyAboutWhatTheUserChanged) {
+  serve(0, "m1", "127.0.31.12");
+  const std::vector<set_file> first = {
+      set_file("All/S/fd", "fd"),       set_file("All/S/df/x.txt", "df x"),
+      link("All/S/ld", "t.txt"),        set_file("All/S/dl/x.txt", "dl x"),
+      set_file("All/S/fl", "fl"),       link("All/S/lf", "t.txt"),
+      set_file("All/S/t.txt", "target")};
+  // In the builder's order: the blocks of the folders beneath S/ first.
+  const std::vector<set_file> second = {set_file("All/S/fd/x.txt", "fd x"),
+                                        set_file("All/S/df/x.txt", "").after({"df x"}).now_gone(),
+                                        set_file("All/S/ld/x.txt", "ld x"),
+                                        set_file("All/S/dl/x.txt", "").after({"dl x"}).now_gone(),
+                                        set_file("All/S/fd", "").after({"fd"}).now_gone(),
+                                        set_file("All/S/df", "df now"),
+                                        set_file("All/S/ld", "").after({"t.txt"}).now_gone(),
+                                        link("All/S/dl", "t.txt"),
+                                        link("All/S/fl", "t.txt").after({"fl"}),
+                                        set_file("All/S/lf", "lf now").after({"t.txt"}),
+                                        set_file("All/S/t.txt", "target")};
+  std::vector<set_file> sorted = second;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const set_file& a, const set_file& b) { return a.path < b.path; });
+  // Each set made once, in a folder of its own, its manifest and what to
+  // expect kept under its name.
+  const std::pair<std::string, const std::vector<set_file>*> sets[] = {
+      {"first", &first}, {"builders", &second}, {"sorted", &sorted}};
+  for (const auto& set : sets) {
+    ASSERT_NO_FATAL_FAILURE(make_set(*set.second, "m1", set.first));
+    run_command("cd '" + dir + "' && cp directory.txt " + set.first + ".txt && cp expect.md5 " +
+                set.first + ".md5 && cp expect.links " + set.first + ".links");
+  }
+  auto use_set = [&](const std::string& name) {
+    run_command("cp '" + dir + name + ".txt' '" + dir + "directory.txt'");
+    in.server_path[0] = "/" + name + "/";
+  };
+  // The user's change after the first install, and the place asked about.
+  const struct {
+    const char* name;
+    const char* command;
+    const char* asked;
+  } changes[] = {
+      {"untouched", "true", nullptr},
+      {"a file that becomes a folder", "echo mine > S/fd", "S/fd"},
+      {"a folder that becomes a file", "echo mine > S/df/x.txt", "S/df/x.txt"},
+      {"a link that becomes a folder", "ln -sfn x.txt S/ld", "S/ld"},
+      {"a folder that becomes a link", "echo mine > S/dl/x.txt", "S/dl/x.txt"},
+      {"a file that becomes a link", "echo mine > S/fl", "S/fl"},
+      {"a link that becomes a file", "ln -sfn x.txt S/lf", "S/lf"},
+  };
+  for (const auto& change : changes)
+    for (int source : kMirrorSources)
+      for (bool builders_order : {true, false}) {
+        // Every way of running for the untouched installation; the user's
+        // changes where the jobs race each other.
+        if (change.asked && source != from_mirror_held) continue;
+        SCOPED_TRACE(std::string(change.name) + ", " + source_name(source) +
+                     (builders_order ? ", the builder's order" : ", sorted"));
+        use_source(source);
+        answers({});
+        run_command("rm -rf '" + dest + "' && mkdir -p '" + dest + "'");
+        use_set("first");
+        install();
+        ASSERT_EQ(in.next.all_done, 1);
+        run_command("cd '" + dest + "' && " + change.command);
+
+        const std::string next = builders_order ? "builders" : "sorted";
+        use_set(next);
+        answers({answer_act});
+        run();
+        expect_tree(dest, next);
+        EXPECT_EQ(g_questions.asked, change.asked ? std::vector<std::string>{dest + change.asked}
+                                                  : std::vector<std::string>{});
+        EXPECT_EQ(stg.install_error, 0);
+        EXPECT_EQ(in.next.all_done, 1);
+        expect_nothing_left();
+      }
+}
+
 // [SECTION] Metadata is not content
 
 // Our own files hard-linked to each other (as a de-duplicating tool leaves
@@ -388,6 +475,73 @@ TEST_F(Places, ACopyChangedAfterItWasJudgedIsNeverRemovedUnasked) {
       EXPECT_EQ(stg.install_error, 1 - c.complete);
       EXPECT_EQ(run_command("ls -A '" + dir + "tmp/'"), "");
     }
+}
+
+// The user rewrites the files the release changes while jobs turn folders
+// into files: each copy is asked about and kept while the jobs clear the
+// folders, reading what the manifest replaces, so the answer meets them
+// (the first one waits until every folder is cleared). The copies stay the
+// user's, every folder becomes the release's file, and the run ends
+// complete.
+TEST_F(Places, TsanACopyKeptWhileJobsClearFoldersEndsComplete) {
+  serve(0, "m1", "127.0.31.13");
+  const int kPairs = 8;
+  std::vector<set_file> first, second;
+  std::vector<std::string> kept, folders;
+  for (int k = 0; k < kPairs; ++k) {
+    const std::string name = "mix/k" + std::to_string(k);
+    first.push_back(set_file("All/" + name + "_a.txt", "a old"));
+    second.push_back(set_file("All/" + name + "_a.txt", "a new").after({"a old"}));
+    kept.push_back(dest + name + "_a.txt");
+  }
+  for (int k = 0; k < kPairs; ++k) {
+    const std::string name = "mix/k" + std::to_string(k) + "_b";
+    first.push_back(set_file("All/" + name + "/x", "b x"));
+    second.push_back(set_file("All/" + name + "/x", "").after({"b x"}).now_gone());
+    second.push_back(set_file("All/" + name, "b now"));
+    folders.push_back(dest + name);
+  }
+  use_source(from_mirror_held);
+  answers({});
+  ASSERT_NO_FATAL_FAILURE(release(first, true));
+  install();
+  ASSERT_EQ(in.next.all_done, 1);
+
+  ASSERT_NO_FATAL_FAILURE(release(second));
+  static const std::vector<std::string>* to_clear;
+  to_clear = &folders;
+  g_engine_hooks.select_alert = [](const std::string& local, int deleting) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto cleared = [] {
+      for (const std::string& folder : *to_clear) {
+        struct stat st;
+        if (lstat(folder.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+      }
+      return true;
+    };
+    while (g_questions.asked.empty() && !cleared() && std::chrono::steady_clock::now() < until)
+      UTL_sleep(1);
+    return answer_in_turn(local, deleting);
+  };
+  // Every job out at once, held until the last archive is in.
+  in.unpacks_out_limit = 4 * kPairs;
+  std::unique_ptr<worker_gate> gate;
+  bool started = false;
+  install(60, [&] {
+    if (!started) {
+      for (const std::string& path : kept) write_file(path, "mine");
+      gate = std::make_unique<worker_gate>();
+    }
+    started = true;
+    if (all_handed_over()) gate.reset();
+  });
+  std::sort(g_questions.asked.begin(), g_questions.asked.end());
+  EXPECT_EQ(g_questions.asked, kept);
+  for (const std::string& path : kept) EXPECT_EQ(read_file(path), "mine") << path;
+  for (const std::string& path : folders) EXPECT_EQ(read_file(path), "b now") << path;
+  EXPECT_EQ(stg.install_error, 0);
+  EXPECT_EQ(in.next.all_done, 1);
+  expect_nothing_left();
 }
 
 // [SECTION] The user's links
