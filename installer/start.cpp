@@ -3,6 +3,8 @@
 // the folder dialog.
 #include "installer/start.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -61,12 +63,57 @@ int path_is_to_a_sim() { return folder_holds_installation(dest_dir_path) ? 1 : 0
 
 namespace {
 
+// Where a destination was set, as the log and the refusal's alert name it.
+struct dest_source {
+  const char* log_name;
+  const char* headline;
+};
+const dest_source kFromDialog = {"the folder dialog",
+                                 "I can not install Nimbrel to the folder you picked."};
+const dest_source kFromOption = {"-path",
+                                 "I can not install Nimbrel to the folder given with -path."};
+const dest_source kFromPrefs = {
+    "the preferences", "I can not install Nimbrel to the folder saved in your preferences."};
+
 // One line for each destination refused where it was set: what it was,
 // where it came from, why, and what is kept instead.
-void log_refused_dest(const std::string& path, const char* from, const std::string& why,
+void log_refused_dest(const std::string& path, const dest_source& from, const std::string& why,
                       const std::string& kept) {
-  xer << "Not installing to " << dest_for_log(path) << " from " << from << ": " << why
+  xer << "Not installing to " << dest_for_log(path) << " from " << from.log_name << ": " << why
       << "; keeping " << kept << "\n";
+}
+
+using alert_lines = std::array<std::string, 4>;
+
+// The refusal in the same words wherever the destination was set: where,
+// the folder, why, and what now. within: the refused folder is the one made
+// inside the folder the user picked.
+alert_lines refused_dest_lines(const dest_source& from, const std::string& refused,
+                               const std::string& why, const std::string& what_now,
+                               bool within = false) {
+  return {from.headline, "Folder: " + dest_for_log(refused, kDestAlertLength),
+          (within ? "The folder for Nimbrel inside the one you picked can not be used: "
+                  : "It can not be used: ") +
+              why + ".",
+          what_now};
+}
+
+// Refused at start-up, the destination falls back on a folder the user did
+// not name: the alert names it, or INSTALL would go there unannounced.
+alert_lines refused_at_start_lines(const dest_source& from, const std::string& refused,
+                                   const std::string& why, const std::string& kept) {
+  return refused_dest_lines(
+      from, refused, why,
+      "I keep the folder " + dest_for_log(kept, kDestAlertLength) + " in its place.");
+}
+
+// Returning to the main window: shown before its first frame, the alert is
+// dismissed before anything on the main screen can be clicked. The log has
+// the refusal while the alert waits.
+void show_refused_dest(const alert_lines& lines) {
+  xer.flush();
+  MACIBM_alert(wind_main, lines[0].c_str(), lines[1].c_str(), lines[2].c_str(), lines[3].c_str(),
+               t_alert);
 }
 
 }  // namespace
@@ -89,17 +136,12 @@ int pick_dest_path() {
   std::string why;
   if (!usable_dest_dir(dest_dir_path, &why)) {
     const std::string refused = dest_dir_path;
-    log_refused_dest(refused, "the folder dialog", why, before);
+    log_refused_dest(refused, kFromDialog, why, before);
     dest_dir_path = before;
     // The user picked the folder that holds it: the length they are told of
     // is of a path they never saw.
-    const std::string folder = "Folder: " + dest_for_log(refused, kDestAlertLength);
-    const std::string reason =
-        (within ? "The folder for Nimbrel inside the one you picked can not be used: "
-                : "It can not be used: ") +
-        why + ".";
-    MACIBM_alert(wind_main, "I can not install Nimbrel to the folder you picked.", folder.c_str(),
-                 reason.c_str(), "Please pick another folder.", t_alert);
+    show_refused_dest(
+        refused_dest_lines(kFromDialog, refused, why, "Please pick another folder.", within));
     return 0;
   }
   return 1;
@@ -192,25 +234,37 @@ void APP_start_run(int argc, const char** argv) {
   // home folder: files must never land beside the system's own folders or
   // the user's.
   std::string why;
+  std::string prefs_refused, prefs_why;
   if (!usable_dest_dir(dest_dir_path, &why)) {
-    log_refused_dest(dest_dir_path, "the preferences", why, default_dest);
+    log_refused_dest(dest_dir_path, kFromPrefs, why, default_dest);
+    prefs_refused = dest_dir_path;
+    prefs_why = why;
     dest_dir_path = default_dest;
   }
   // Four download slots: 0 keeps the automatic count.
   stg.stream_count = stg.stream_count < 0 ? 0 : std::min(stg.stream_count, kStreams);
   xer << "After searching, I think that dvd_path=" << dvd_path << "\n";
 
-  // An empty argument names no folder.
-  const std::string before_option = dest_dir_path;
-  if (argc >= 3 && std::string(argv[1]) == "-path" && argv[2][0] != '\0') {
-    dest_dir_path = argv[2];
+  // An empty argument names no folder. Without its "/" every file would
+  // land beside the folder, not in it.
+  const bool option_given = argc >= 3 && std::string(argv[1]) == "-path" && argv[2][0] != '\0';
+  std::string option_dest = option_given ? argv[2] : "";
+  const bool option_usable = option_given && usable_dest_dir(option_dest, &why);
+  // A folder that -path names in its place makes the preferences' folder
+  // play no part in this run, and the preferences take it at the end.
+  if (!prefs_refused.empty() && !option_usable)
+    show_refused_dest(refused_at_start_lines(kFromPrefs, prefs_refused, prefs_why, dest_dir_path));
+  if (option_usable) {
+    dest_dir_path = option_dest;
+  } else if (option_given) {
+    log_refused_dest(option_dest, kFromOption, why, dest_dir_path);
+    // Whoever typed the option may be watching the terminal, not the window.
+    const alert_lines lines = refused_at_start_lines(kFromOption, option_dest, why, dest_dir_path);
+    for (const std::string& line : lines) fprintf(stderr, "%s\n", line.c_str());
+    fflush(stderr);
+    show_refused_dest(lines);
   } else if (stg.always_ask_dir) {
     pick_dest_path();
-  }
-  // Without its "/" every file would land beside the folder, not in it.
-  if (dest_dir_path != before_option && !usable_dest_dir(dest_dir_path, &why)) {
-    log_refused_dest(dest_dir_path, "-path", why, before_option);
-    dest_dir_path = before_option;
   }
   xer.flush();
 }

@@ -6,8 +6,9 @@
 # file's MD5 is the manifest's, then QUIT; a second run updates that folder
 # with one file the user changed (kept through the question window), files
 # deleted upstream going away; a third run is ended by SIGTERM in the middle
-# of an install. Screenshots of every stage and window are kept in
-# BUILD/screens/.
+# of an install; destinations refused at start-up (-path, the settings file)
+# are alerts before the main screen. Screenshots of every stage and window
+# are kept in BUILD/screens/.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -218,25 +219,67 @@ prefs_say _dest_dir_path "$work/third/"
 
 # [SECTION] Destinations refused where they are set
 
+# The alert is a modal window 420 x 250, centred; its title bar crosses the
+# middle of the screen, where the start-up's splash shows only background.
+alert_ox=302 alert_oy=259
+alert_open() {
+  modal_open &&
+    ! colours_near "$(pixel_of "$work/probe.png" "$((X + alert_ox + 210))" "$((Y + 767 - alert_oy - 240))")" "$back" 12
+}
+# A folder as an alert names it: a long one by its start and its length.
+shown_as() { if [ ${#1} -gt 60 ]; then echo "${1:0:60}... (${#1} characters)"; else echo "$1"; fi; }
+# The refusal is up before the main screen; once it is dismissed (by the
+# command given) the log has its lines, in said: the folder refused, why,
+# and the folder kept, which the main screen then shows.
+refusal_shown() {  # headline, refused folder, why (its start), kept folder, dismissing command
+  local head=$1 refused=$2 why=$3 kept=$4 lines
+  shift 4
+  wait_until 20 alert_open || fail "the refusal of $(shown_as "$refused") was not shown"
+  "$@"
+  wait_until 20 modal_closed || fail "the refusal's alert did not close"
+  wait_log "I keep the folder $(shown_as "$kept") in its place."
+  said=$(grep -A3 -xF "$head" "$log") || fail "no alert began with: $head"
+  mapfile -t lines <<<"$said"
+  [ "${lines[1]}" = "Folder: $(shown_as "$refused")" ] &&
+    [[ "${lines[2]}" == "It can not be used: $why"* ]] &&
+    [ "${lines[3]}" = "I keep the folder $(shown_as "$kept") in its place." ] ||
+    fail "the alert said: $said"
+  wait_log "KB to install at $kept."
+}
+press_return() { xdotool key Return; }
+# A click where INSTALL is, then OK; the screenshot is of the alert.
+install_then_ok() { shot refused; click 491 89; click 210 18 "$alert_ox" "$alert_oy"; }
+
 # The home folder, however it is named, and a path too long for any file:
 # the folder of the preferences is kept, read against and written back, and
-# the home folder is left as it was.
+# the home folder is left as it was. The alert comes before the main screen,
+# standard error has its words, and INSTALL is not reached through it.
 long_path="$work/$(printf 'x%.0s' $(seq 600))"
+path_head="I can not install Nimbrel to the folder given with -path."
 for refused in "$work/home" "$work/home//" "$long_path"; do
   run_app -path "$refused"
   wait_log "Not installing to ${refused:0:60}"
-  wait_log "KB to install at $work/third/."
+  why="it is your home folder" dismiss=press_return
+  [ "$refused" = "$long_path" ] &&
+    why="with its closing \"/\" its path is $((${#long_path} + 1)) characters long"
+  [ "$refused" = "$work/home" ] && dismiss=install_then_ok
+  refusal_shown "$path_head" "$refused" "$why" "$work/third/" "$dismiss"
+  [ "$(grep -A3 -xF "$path_head" "$work/err.txt")" = "$said" ] ||
+    fail "standard error did not say what the alert said: $(cat "$work/err.txt")"
+  ! logged "Showing the terms of use." || fail "a click on INSTALL went through the alert"
   quit_app
   prefs_say _dest_dir_path "$work/third/"
 done
-# A settings file whose destination is 2 MB long: the default is taken, and
-# the window answers QUIT.
+# A settings file whose destination is 2 MB long: the default is taken, the
+# alert says so, and the window answers QUIT.
 prf="$work/config/Nimbrel Installer.prf"
-{ grep -v '^_dest_dir_path ' "$prf"; printf '_dest_dir_path /%s\n' "$(head -c 2097152 /dev/zero | tr '\0' y)"; } \
+huge="/$(head -c 2097152 /dev/zero | tr '\0' y)"
+{ grep -v '^_dest_dir_path ' "$prf"; printf '_dest_dir_path %s\n' "$huge"; } \
   >"$work/prf.new" && mv "$work/prf.new" "$prf"
 run_app
 wait_log "from the preferences: with its closing \"/\" its path is 2097154 characters long"
-wait_log "KB to install at $work/home/Nimbrel/."
+refusal_shown "I can not install Nimbrel to the folder saved in your preferences." "$huge" \
+  "with its closing \"/\" its path is 2097154 characters long" "$work/home/Nimbrel/" press_return
 quit_app
 prefs_say _dest_dir_path "$work/home/Nimbrel/"
 [ -z "$(ls -A "$work/home" | grep -vx Nimbrel)" ] ||

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "core/alert.h"
 #include "core/cmdline.h"
 #include "core/globals.h"
 #include "installer/start.h"
+#include "installer/update/folders.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_support.h"
 
@@ -238,6 +241,75 @@ TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
     EXPECT_EQ(log.find("The folder for Nimbrel inside the one you picked") != std::string::npos,
               picked == long_pick)
         << log;
+  }
+}
+
+std::vector<std::vector<std::string>> g_alerts;
+void record_alert(int window, const std::string (&lines)[4], const std::string&, int type) {
+  g_alerts.push_back(
+      {lines[0], lines[1], lines[2], lines[3], std::to_string(window), std::to_string(type)});
+}
+
+// A destination refused at start-up is an alert, back to the main window
+// once dismissed, naming the folder refused, why and the folder kept; a
+// refused -path also goes to standard error in the same words. A refused
+// preference that a usable -path replaces plays no part in the run: no
+// alert.
+TEST_F(Start, ADestinationRefusedAtStartUpIsAnAlertNamingTheFolderKept) {
+  const std::string home = folder_ + "home";
+  const std::string fallback = home + "/Nimbrel/";
+  const std::string too_long = "/" + std::string(600, 'x');
+  const std::string pref_home = "--pref:_dest_dir_path=" + home + "//";
+  const std::string option = "I can not install Nimbrel to the folder given with -path.";
+  const std::string prefs = "I can not install Nimbrel to the folder saved in your preferences.";
+  const std::string in_home = "It can not be used: it is your home folder.";
+  const std::string keep_fallback = "I keep the folder " + fallback + " in its place.";
+  using lines = std::vector<std::string>;
+  struct {
+    std::vector<std::string> args;
+    std::vector<lines> alerts;
+  } cases[] = {
+      {{"-path", home}, {{option, "Folder: " + home, in_home, keep_fallback}}},
+      {{"-path", too_long},
+       {{option, "Folder: " + too_long.substr(0, 60) + "... (601 characters)",
+         "It can not be used: with its closing \"/\" its path is 602 characters long, and a "
+         "destination may have at most " +
+             std::to_string(kDestPathMost) + " so that the files of a release fit beneath it.",
+         keep_fallback}}},
+      {{"-path", home, "--pref:_dest_dir_path=/p/"},
+       {{option, "Folder: " + home, in_home, "I keep the folder /p/ in its place."}}},
+      {{pref_home}, {{prefs, "Folder: " + home + "//", in_home, keep_fallback}}},
+      {{"-path", home, pref_home},
+       {{prefs, "Folder: " + home + "//", in_home, keep_fallback},
+        {option, "Folder: " + home, in_home, keep_fallback}}},
+      {{"-path", "/x/Sim", pref_home}, {}},
+      {{"-path", "/x/Sim"}, {}},
+      {{}, {}},
+  };
+  struct recording {
+    alert_handler before = g_alert_hooks.show;
+    recording() { g_alert_hooks.show = record_alert; }
+    ~recording() { g_alert_hooks.show = before; }
+  } recording;
+  for (auto& c : cases) {
+    std::vector<const char*> args;
+    for (const std::string& a : c.args) args.push_back(a.c_str());
+    std::string what = "arguments:";
+    for (const std::string& a : c.args) what += " " + a.substr(0, 80);
+    g_alerts.clear();
+    testing::internal::CaptureStderr();
+    start_with(args);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(g_alerts.size(), c.alerts.size()) << what;
+    std::string said_of_option;
+    for (size_t i = 0; i < c.alerts.size(); ++i) {
+      lines want = c.alerts[i];
+      want.insert(want.end(), {std::to_string(wind_main), std::to_string(t_alert)});
+      EXPECT_EQ(g_alerts[i], want) << what;
+      if (want[0] == option)
+        for (size_t l = 0; l < 4; ++l) said_of_option += want[l] + "\n";
+    }
+    EXPECT_EQ(printed, said_of_option) << what;
   }
 }
 

@@ -70,10 +70,12 @@ colours_near() {
 # own fail function, which should end with e2e_report.
 
 # The program's log (less its long list of graphics capabilities), its
-# output and the end of nginx's access log, for a failure's message.
+# output, its standard error and the end of nginx's access log, for a
+# failure's message.
 e2e_report() {
   [ -f "$log" ] && grep -v '_avail \|^AGL_\|^max ' "$log" | sed 's/^/  log: /' >&2
   [ -f "$work/out.txt" ] && sed 's/^/  out: /' "$work/out.txt" >&2
+  [ -f "$work/err.txt" ] && sed 's/^/  err: /' "$work/err.txt" >&2
   [ -f "$work/nginx-access.log" ] && tail -40 "$work/nginx-access.log" | sed 's/^/  nginx: /' >&2
   return 0
 }
@@ -186,12 +188,13 @@ wait_window() {  # pid of the program
 
 # Starts the copy of the program in $work/app/ with its own home, settings
 # and temporary folders under $work (and $work/bin first on the PATH), and
-# waits for its window.
+# waits for its window. Its output goes to $work/out.txt, its standard error
+# to $work/err.txt.
 run_app() {  # arguments of the program
   rm -f "$log"
   HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     XDG_CACHE_HOME="$work/cache" TMPDIR="$work/tmp" PATH="$work/bin:$PATH" SDL_VIDEODRIVER=x11 \
-    "$work/app/nimbrel_installer" "$@" >"$work/out.txt" 2>&1 &
+    "$work/app/nimbrel_installer" "$@" >"$work/out.txt" 2>"$work/err.txt" &
   app_pid=$!
   wait_window "$app_pid"
 }
