@@ -6,7 +6,8 @@
 // the install (installer/update/install.h) it works on:
 //   at INSTALL       install_prepare(in); choose_files(in); make_dirs(in);
 //                    install_start(in)
-//   every frame      install_frame_step(in, 0.01) while stg.install_phase is 1
+//   every frame      install_frame_step(in, seconds) while stg.install_phase is 1
+//                    (the program gives it 0.04 s of each frame)
 //   on screen        install_progress(in), file_percent(in), time_left_text()
 //   destination      install_destination_changed(in)
 //   quitting         install_stop(in)
