@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libminizip-dev libsquish-dev libmimalloc-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libglu1-mesa-dev libfreetype-dev
