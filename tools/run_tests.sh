@@ -10,6 +10,11 @@
 # covers every case at a fraction of the start-up cost.
 set -uo pipefail
 plain=$1 asan=$2 tsan=$3
+# The tests call python3 and other tools by name: the system's own, which
+# tools/setup.sh installs, come first. A version manager's shim ahead of them
+# on the PATH costs 0.4 s at every start of Python, and the engine's tests
+# start it for every set they make.
+export PATH="/usr/bin:/bin:$PATH"
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
 
