@@ -73,6 +73,9 @@ struct place_record {
   bool clash = false;   // lines of this platform want different bytes here
   std::string want;     // the MD5 the winning line wants
   place_copy seen;      // what the examination saw
+  // The copy seen is one a line of the manifest at this place names, of any
+  // system and version: the release's own, not the user's.
+  bool seen_ours = false;
   place_copy put;       // what this run put there (jobs write it under the place's lock)
   // This run removed the copy the examination judged here to make the folder
   // that files of the manifest go into (a job writes it in the tree's turn).

@@ -37,6 +37,13 @@ void places_build(install_state& in) {
     }
     if (e.same && !e.want_download) p.wanted = true;
   }
+  for (size_t i = 0; i < in.sim_info.size(); ++i) {
+    if (in.line_place[i] < 0) continue;
+    place_record& p = in.places[in.line_place[i]];
+    if (p.seen.md5.empty() || p.seen_ours) continue;
+    for (const file_version_struct& r : in.sim_info[i])
+      p.seen_ours |= r.sig_want == p.seen.md5;
+  }
 }
 
 place_record* place_of_line(install_state& in, int line) {

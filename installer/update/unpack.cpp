@@ -555,6 +555,16 @@ bool as_judged(const install_state& in, const std::string& rel, const struct sta
   return !p || place_holds(in, rel, identity_of(st), {&p->seen});
 }
 
+// Whether what stands at rel is a copy of the release that no line of this
+// system wants there, untouched since the examination: another system's
+// file or link, left by an installation for it. It gives way to what this
+// system needs there, as the manifest's deletions do.
+bool another_systems_copy(const install_state& in, const std::string& rel,
+                          const struct stat& st) {
+  const place_record* p = place_at(in, rel);
+  return p && p->line < 0 && p->seen_ours && as_judged(in, rel, st);
+}
+
 // Removes the folder that stands where the file rel goes, when everything in
 // it is the manifest's to delete or replace, as the examination judged it,
 // and none of it was placed by this run; else names what stops it. 0, or an
@@ -569,8 +579,9 @@ int clear_folder(const install_state& in, const std::string& rel,
     if (entry.back() == '/') continue;
     struct stat st;
     const bool there = beneath_lstat(dest_root(in), entry, walk_links_inside, &st) == 0;
-    if (!taken(takes, entry) || (there && ((placed_ids && placed_ids->count(identity_of(st))) ||
-                                           !as_judged(in, entry, st))))
+    const bool ours = taken(takes, entry) || (there && another_systems_copy(in, entry, st));
+    if (!ours || (there && ((placed_ids && placed_ids->count(identity_of(st))) ||
+                            !as_judged(in, entry, st))))
       way->users.push_back(entry);
   }
   if (!way->users.empty()) {
@@ -582,10 +593,22 @@ int clear_folder(const install_state& in, const std::string& rel,
   return beneath_remove_tree(dest_root(in), rel, walk_links_inside);
 }
 
+// Whether the link at rel (its lstat st) is one the way goes through: the
+// manifest's own link for this system, holding what it wants there (the
+// release places files through its links), or a link at a place the
+// manifest never names (judged by where it leads). A link the manifest
+// knows no more, or one the user changed, is not followed.
+bool followed_link(const install_state& in, const std::string& rel, const struct stat& st) {
+  const place_record* p = place_at(in, rel);
+  if (!p) return true;
+  const place_copy want = {kNothingThere, p->want};
+  return p->line >= 0 && !p->clash && place_holds(in, rel, identity_of(st), {&want});
+}
+
 // Makes every folder on the way to rel: a missing one is made; a file or a
-// link that this manifest deletes, as it was judged, gives way to it;
-// anything else of the user's stops the unpacking. 0, or an errno (EXDEV: the way leads out of
-// the destination).
+// link that this manifest deletes, or another system's, as it was judged,
+// gives way to it; anything else of the user's stops the unpacking. 0, or
+// an errno (EXDEV: the way leads out of the destination).
 int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
   const install_state& in = *job.in;
   std::set<std::string> takes;
@@ -598,11 +621,12 @@ int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
     if (r == 0) {
       if (!takes_known) takes = manifest_takes(in, false);
       takes_known = true;
-      const bool deleted = takes.count(folder) != 0;
-      if (!deleted && S_ISLNK(st.st_mode))
+      const bool gives_way =
+          takes.count(folder) != 0 || another_systems_copy(in, folder, st);
+      if (!gives_way && S_ISLNK(st.st_mode) && followed_link(in, folder, st))
         continue;  // followed: the next step judges where it leads
       // What the manifest deletes goes only as the examination judged it.
-      if (!deleted || !as_judged(in, folder, st)) {
+      if (!gives_way || !as_judged(in, folder, st)) {
         way->path = in.dest_dir_path + folder;
         way->users.push_back(folder);
         return 0;
@@ -631,7 +655,10 @@ void show_in_the_way(install_state& in, const in_the_way& way) {
   if (way.users.size() > 1) what += " and " + std::to_string(way.users.size() - 1) + " more";
   const std::string l2 = "In the way: " + way.path;
   const std::string l3 = "Move this out of the installation folder: " + what;
-  xer << "Not installing over " << way.path << ": it holds files that are not the manifest's.\n";
+  xer << "Not installing over " << way.path
+      << (way.users.size() == 1 && way.users.front() == way.path.substr(in.dest_dir_path.size())
+              ? ": it is not the manifest's to replace.\n"
+              : ": it holds files that are not the manifest's.\n");
   install_failure(in,
                   "The installer cannot put a new file in place: something of yours is in the way.",
                   l2.c_str(), l3.c_str(), "Then install again.", __FILE__, __LINE__);

@@ -26,7 +26,7 @@
 #include "tests/installer/update/engine_test.h"
 
 // Loopback addresses (each case runs as its own process, beside the rest of
-// the suite): 127.0.31.1-.13.
+// the suite): 127.0.31.1-.15.
 namespace {
 
 // [SECTION] The fixture
@@ -322,6 +322,46 @@ TEST_F(Places, TsanPlacesThatChangeKindAskOnlyAboutWhatTheUserChanged) {
       }
 }
 
+// A release whose Linux file stands where its Windows files need a folder:
+// switching an untouched installation from one system to the other and
+// back, the other system's copy gives way with no question, as the
+// manifest's deletions do; one the user changed is in the way and stays.
+TEST_F(Places, AnotherSystemsCopyGivesWayWhereThisSystemNeedsAFolder) {
+  serve(0, "m1", "127.0.31.14");
+  ASSERT_NO_FATAL_FAILURE(release({set_file("Linux/plug", "linux plug").on(3),
+                                   set_file("Windows/plug/p.txt", "windows p").on(2),
+                                   set_file("All/other.txt", "other")},
+                                  true));
+  for (int source : kMirrorSources)
+    for (bool changed : {false, true}) {
+      SCOPED_TRACE(std::string(source_name(source)) + (changed ? ", changed" : ", untouched"));
+      use_source(source);
+      answers({});
+      run_command("rm -rf '" + dest + "' && mkdir -p '" + dest + "'");
+      stg.download_os = platform_linux;
+      install();
+      ASSERT_EQ(read_file(dest + "plug"), "linux plug");
+      if (changed) write_file(dest + "plug", "mine");
+
+      stg.download_os = platform_windows;
+      run();
+      EXPECT_EQ(g_questions.asked, std::vector<std::string>{});
+      if (changed) {
+        EXPECT_EQ(read_file(dest + "plug"), "mine");
+        EXPECT_EQ(in.next.all_done, 0);
+        continue;
+      }
+      EXPECT_EQ(read_file(dest + "plug/p.txt"), "windows p");
+      expect_complete_unasked();
+
+      stg.download_os = platform_linux;
+      run();
+      EXPECT_EQ(read_file(dest + "plug"), "linux plug");
+      expect_complete_unasked();
+    }
+  stg.download_os = platform_linux;
+}
+
 // [SECTION] Metadata is not content
 
 // Our own files hard-linked to each other (as a de-duplicating tool leaves
@@ -590,6 +630,44 @@ TEST_F(Places, TheEndsCheckOfLinksNeverRemovesTheUsersLink) {
       EXPECT_EQ(read_file(mine), "mine");
       EXPECT_EQ(log().find("Removing the link", log_from), std::string::npos);
       EXPECT_EQ(in.next.all_done, 0);
+    }
+}
+
+// The user made a file the release turns into a folder a link to another
+// folder of the installation, or pointed the release's link elsewhere, and
+// kept it when asked: it is in the way, and nothing of the release is
+// written through it.
+TEST_F(Places, ALinkTheUserKeptWhereTheReleaseNeedsAFolderIsInTheWay) {
+  serve(0, "m1", "127.0.31.15");
+  const std::vector<set_file> first = {set_file("All/S/sd", "a file"), link("All/S/sl", "t"),
+                                       set_file("All/S/t/t.txt", "t"),
+                                       set_file("All/S/other/o.txt", "o")};
+  const std::vector<set_file> second = {set_file("All/S/sd/x.txt", "x"),
+                                        set_file("All/S/sl/y.txt", "y"),
+                                        set_file("All/S/sd", "").after({"a file"}).now_gone(),
+                                        set_file("All/S/sl", "").after({"t"}).now_gone(),
+                                        set_file("All/S/t/t.txt", "t"),
+                                        set_file("All/S/other/o.txt", "o")};
+  for (const char* place : {"S/sd", "S/sl"})
+    for (int source : {from_mirror_in_order, from_mirror_held}) {
+      SCOPED_TRACE(std::string(place) + ", " + source_name(source));
+      use_source(source);
+      answers({});
+      ASSERT_NO_FATAL_FAILURE(release(first, true));
+      install();
+      ASSERT_EQ(in.next.all_done, 1);
+      run_command("cd '" + dest + "' && rm '" + place + "' && ln -s other '" + place + "'");
+
+      ASSERT_NO_FATAL_FAILURE(release(second));
+      answers({answer_keep});
+      run();
+      EXPECT_EQ(g_questions.asked, std::vector<std::string>{dest + place});
+      EXPECT_EQ(run_command("ls '" + dest + "S/other'"), "o.txt\n");
+      char text[4096];
+      const ssize_t n = readlink((dest + place).c_str(), text, sizeof text);
+      EXPECT_EQ(n >= 0 ? std::string(text, size_t(n)) : "(no link)", "other");
+      EXPECT_EQ(in.next.all_done, 0);
+      EXPECT_EQ(run_command("ls -A '" + dir + "tmp/'"), "");
     }
 }
 
