@@ -30,13 +30,18 @@ namespace {
 // The real path the folder will have once made: the part that stands now
 // with every link followed, the rest taken as written ("." and ".." of
 // folders still to be made step as they will once made). "" when no part
-// of it can be resolved.
-std::string real_dest_of(const std::string& path) {
+// of it can be resolved. *not_folder: that standing part as written when it
+// is no folder (links followed), where no folder could be made.
+std::string real_dest_of(const std::string& path, std::string* not_folder) {
   std::vector<std::string> parts;
+  std::vector<size_t> ends;  // where each part ends in path
   for (size_t at = 0; at < path.size();) {
     size_t slash = path.find('/', at);
     if (slash == std::string::npos) slash = path.size();
-    if (slash > at) parts.push_back(path.substr(at, slash - at));
+    if (slash > at) {
+      parts.push_back(path.substr(at, slash - at));
+      ends.push_back(slash);
+    }
     at = slash + 1;
   }
   std::string real = "/";
@@ -47,6 +52,9 @@ std::string real_dest_of(const std::string& path) {
     if (!realpath(next.c_str(), resolved)) break;
     real = resolved;
   }
+  struct stat st;
+  if (standing > 0 && stat(real.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    *not_folder = path.substr(0, ends[standing - 1]);
   for (size_t i = standing; i < parts.size(); ++i) {
     if (parts[i] == ".") continue;
     if (parts[i] == "..") {
@@ -63,6 +71,11 @@ std::string real_dest_of(const std::string& path) {
 
 std::string dest_dir_problem(const std::string& path) {
   if (path.empty()) return "it names no folder";
+  for (unsigned char c : path) {
+    // Such a name could not be written back to the preferences, and a tab
+    // or a line end in a folder's name is never what was meant.
+    if (c < 0x20 || c == 0x7f) return "it holds a control character (a tab, a line end...)";
+  }
   if (path[0] != '/') return "it is not a full path from the root folder";
   const size_t length = path.size() + (path.back() == '/' ? 0 : 1);
   if (length > kDestPathMost)
@@ -73,8 +86,11 @@ std::string dest_dir_problem(const std::string& path) {
   std::string home = user_home_folder();
   char resolved[PATH_MAX];
   if (!home.empty() && realpath(home.c_str(), resolved)) home = resolved;
-  const std::string dest = real_dest_of(path);
+  std::string not_folder;
+  const std::string dest = real_dest_of(path, &not_folder);
   if (dest == "/") return "it is the root folder";
+  if (!not_folder.empty())
+    return dest_for_log(not_folder, kDestAlertLength) + " is a file, not a folder";
   if (home.empty() || home == "/") return "";
   if (dest == home) return "it is your home folder";
   if (home.compare(0, dest.size() + 1, dest + "/") == 0) return "it holds your home folder";

@@ -31,10 +31,12 @@ inline constexpr size_t kDestLogLength = 200;
 inline constexpr size_t kDestAlertLength = 60;
 
 // Why a destination cannot be used, "" when it can: empty, relative, too
-// long for any file of a release, or the root folder, the user's home
-// folder or a folder that holds it (by real path, links followed): files
-// must never land beside the system's own folders or the user's, and the
-// rename at the end must never take the user's home with it.
+// long for any file of a release, holding a control character, or the root
+// folder, the user's home folder or a folder that holds it (by real path,
+// links followed): files must never land beside the system's own folders or
+// the user's, and the rename at the end must never take the user's home
+// with it. A path whose deepest existing part is a file (links followed) is
+// refused too, where it is given rather than when the install makes it.
 std::string dest_dir_problem(const std::string& path);
 // Makes a destination usable: adds the trailing "/" when it lacks one.
 // False (path unchanged, the reason in *why) when dest_dir_problem finds one.

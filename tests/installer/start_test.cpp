@@ -178,8 +178,9 @@ TEST_F(Start, ADestinationIsAbsoluteAndNeverTheRootAndStreamsAreAtMostFour) {
 }
 
 // Where a destination is set (the preferences, "-path", the folder dialog),
-// the home folder, a folder that holds it and a path too long for any file
-// of a release are refused: the folder before is kept, the log names the
+// the home folder, a folder that holds it, a path too long for any file of a
+// release, one beneath a file and one with a tab in it are refused where
+// they are set: the folder before is kept, the log names the
 // refused folder and why, and the dialog's refusal is shown.
 TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
   const std::string home = folder_ + "home";
@@ -188,6 +189,7 @@ TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
   const std::string huge = "/" + std::string(2 << 20, 'x');
   const std::string pref_home = "--pref:_dest_dir_path=" + home + "//";
   const std::string pref_holder = "--pref:_dest_dir_path=" + folder_;
+  write_file(folder_ + "afile", "");
   struct {
     std::vector<std::string> args;
     std::string want, logged;
@@ -198,12 +200,15 @@ TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
       {{"-path", folder_}, fallback, "it holds your home folder"},
       {{"-path", too_long}, fallback, "from -path: with its closing \"/\" its path is 602 characters long"},
       {{"-path", home, "--pref:_dest_dir_path=/p/"}, "/p/", "; keeping /p/\n"},
+      {{"-path", folder_ + "afile/Sim"}, fallback,
+       "from -path: " + folder_ + "afile is a file, not a folder; keeping " + fallback},
       {{pref_home}, fallback, "from the preferences: it is your home folder"},
       {{pref_holder}, fallback, "it holds your home folder"},
       {{}, fallback,
        "from the preferences: with its closing \"/\" its path is " +
            std::to_string(huge.size() + 1) + " characters",
        huge},
+      {{}, fallback, "from the preferences: it holds a control character", folder_ + "kept/\t"},
   };
   for (auto& c : cases) {
     std::vector<const char*> args;

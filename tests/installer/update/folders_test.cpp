@@ -139,7 +139,9 @@ TEST_F(Folders, TheDestinationIsAbsoluteEndsInASlashAndIsNeverTheRoot) {
 TEST_F(Folders, TheHomeFolderAndFoldersThatHoldItAndOverlongPathsAreRefused) {
   const char* old_home = getenv("HOME");
   const std::string saved = old_home ? old_home : "";
-  run_command("mkdir -p '" + dir + "real/me/Documents' && ln -s real/me '" + dir + "link'");
+  run_command("mkdir -p '" + dir + "real/me/Documents' && ln -s real/me '" + dir + "link' && : >'" +
+              dir + "afile' && ln -s afile '" + dir + "tofile' && ln -s real/me/Documents '" +
+              dir + "todir'");
   const std::string home = dir + "real/me";
   const std::string fits(kDestPathMost - 1 - home.size() - 1, 'n');
   struct {
@@ -162,6 +164,16 @@ TEST_F(Folders, TheHomeFolderAndFoldersThatHoldItAndOverlongPathsAreRefused) {
       {home, home + "/" + fits, ""},   // with its "/", the most a destination may have
       {home, home + "/" + fits + "n", "characters long"},
       {home, "/" + std::string(PATH_MAX, 'n'), "characters long"},
+      {home, dir + "afile", dir + "afile is a file, not a folder"},
+      {home, dir + "afile/", dir + "afile is a file, not a folder"},
+      {home, dir + "afile/sub/deeper", dir + "afile is a file, not a folder"},
+      {home, dir + "afile/..", dir + "afile is a file, not a folder"},
+      {home, dir + "tofile/sub", dir + "tofile is a file, not a folder"},  // named as given
+      {home, dir + "todir", ""},
+      {home, dir + "todir/new/", ""},
+      {home, dir + "real/new\t", "a control character"},
+      {home, dir + "real/new\nline/", "a control character"},
+      {home, dir + "real/new\x7f", "a control character"},
   };
   for (const auto& c : cases) {
     setenv("HOME", c.home.c_str(), 1);
