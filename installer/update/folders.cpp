@@ -78,8 +78,9 @@ std::string dest_dir_problem(const std::string& path) {
   }
   if (path[0] != '/') return "it is not a full path from the root folder";
   const size_t length = path.size() + (path.back() == '/' ? 0 : 1);
+  // Said in words: the window's font has no double quote to set the "/" in.
   if (length > kDestPathMost)
-    return "with its closing \"/\" its path is " + std::to_string(length) +
+    return "with its closing slash its path is " + std::to_string(length) +
            " characters long, and a destination may have at most " +
            std::to_string(kDestPathMost) + " so that the files of a release fit beneath it";
   if (path.find_first_not_of('/') == std::string::npos) return "it is the root folder";

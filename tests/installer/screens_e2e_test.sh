@@ -261,7 +261,7 @@ for refused in "$work/home" "$work/home//" "$long_path"; do
   wait_log "Not installing to ${refused:0:60}"
   why="it is your home folder" dismiss=press_return
   [ "$refused" = "$long_path" ] &&
-    why="with its closing \"/\" its path is $((${#long_path} + 1)) characters long"
+    why="with its closing slash its path is $((${#long_path} + 1)) characters long"
   [ "$refused" = "$work/home" ] && dismiss=install_then_ok
   refusal_shown "$path_head" "$refused" "$why" "$work/third/" "$dismiss"
   [ "$(grep -A3 -xF "$path_head" "$work/err.txt")" = "$said" ] ||
@@ -277,9 +277,9 @@ huge="/$(head -c 2097152 /dev/zero | tr '\0' y)"
 { grep -v '^_dest_dir_path ' "$prf"; printf '_dest_dir_path %s\n' "$huge"; } \
   >"$work/prf.new" && mv "$work/prf.new" "$prf"
 run_app
-wait_log "from the preferences: with its closing \"/\" its path is 2097154 characters long"
+wait_log "from the preferences: with its closing slash its path is 2097154 characters long"
 refusal_shown "I can not install Nimbrel to the folder saved in your preferences." "$huge" \
-  "with its closing \"/\" its path is 2097154 characters long" "$work/home/Nimbrel/" press_return
+  "with its closing slash its path is 2097154 characters long" "$work/home/Nimbrel/" press_return
 quit_app
 prefs_say _dest_dir_path "$work/home/Nimbrel/"
 [ -z "$(ls -A "$work/home" | grep -vx Nimbrel)" ] ||

@@ -198,14 +198,14 @@ TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
       {{"-path", home}, fallback, "from -path: it is your home folder; keeping " + fallback},
       {{"-path", home + "//"}, fallback, "it is your home folder"},
       {{"-path", folder_}, fallback, "it holds your home folder"},
-      {{"-path", too_long}, fallback, "from -path: with its closing \"/\" its path is 602 characters long"},
+      {{"-path", too_long}, fallback, "from -path: with its closing slash its path is 602 characters long"},
       {{"-path", home, "--pref:_dest_dir_path=/p/"}, "/p/", "; keeping /p/\n"},
       {{"-path", folder_ + "afile/Sim"}, fallback,
        "from -path: " + folder_ + "afile is a file, not a folder; keeping " + fallback},
       {{pref_home}, fallback, "from the preferences: it is your home folder"},
       {{pref_holder}, fallback, "it holds your home folder"},
       {{}, fallback,
-       "from the preferences: with its closing \"/\" its path is " +
+       "from the preferences: with its closing slash its path is " +
            std::to_string(huge.size() + 1) + " characters",
        huge},
       {{}, fallback, "from the preferences: it holds a control character", folder_ + "kept/\t"},
@@ -277,7 +277,7 @@ TEST_F(Start, ADestinationRefusedAtStartUpIsAnAlertNamingTheFolderKept) {
       {{"-path", home}, {{option, "Folder: " + home, in_home, keep_fallback}}},
       {{"-path", too_long},
        {{option, "Folder: " + too_long.substr(0, 60) + "... (601 characters)",
-         "It can not be used: with its closing \"/\" its path is 602 characters long, and a "
+         "It can not be used: with its closing slash its path is 602 characters long, and a "
          "destination may have at most " +
              std::to_string(kDestPathMost) + " so that the files of a release fit beneath it.",
          keep_fallback}}},
