@@ -625,7 +625,7 @@ int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
           takes.count(folder) != 0 || another_systems_copy(in, folder, st);
       if (!gives_way && S_ISLNK(st.st_mode) && followed_link(in, folder, st))
         continue;  // followed: the next step judges where it leads
-      // What the manifest deletes goes only as the examination judged it.
+      // What gives way goes only as the examination judged it.
       if (!gives_way || !as_judged(in, folder, st)) {
         way->path = in.dest_dir_path + folder;
         way->users.push_back(folder);
