@@ -36,12 +36,6 @@ bool listed(const std::vector<std::string>& folders, const std::string& folder) 
   return std::find(folders.begin(), folders.end(), folder) != folders.end();
 }
 
-bool has_signature(const file_history_struct& h, const std::string& sig) {
-  for (const file_version_struct& r : h)
-    if (r.sig_want == sig) return true;
-  return false;
-}
-
 // The local paths whose installed copy matches no line of its own history but
 // a line of another history that installs to the same place: a file that
 // moved between the shared folder and a platform folder left its older

@@ -430,6 +430,12 @@ dir_state_code dir_read_step(install_state& in, const std::string& path, const s
 
 // [SECTION] Queries
 
+bool has_signature(const file_history_struct& h, const std::string& sig) {
+  for (const file_version_struct& r : h)
+    if (r.sig_want == sig) return true;
+  return false;
+}
+
 int want_this_f(const install_state& in, int history, int record, int type) {
   if (history < 0 || history >= static_cast<int>(in.sim_info.size())) return 0;
   const file_history_struct& h = in.sim_info[history];

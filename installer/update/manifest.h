@@ -195,6 +195,9 @@ int want_this_f(const install_state& in, int history, int record, int type);
 void chop_platform(std::string& path, int platform);
 // 1 when the path names a folder, not a file.
 int path_has_no_file(const std::string& path);
+// Whether a line of the history wants these bytes (an MD5): a copy of ours,
+// of this version or an older one.
+bool has_signature(const file_history_struct& h, const std::string& sig);
 // What stands at a place on disk, as far as a later look can tell it apart
 // from anything else that could stand there: a digest of its device, inode,
 // kind, size and times. kNothingThere for nothing (or nothing usable).

@@ -40,9 +40,8 @@ void places_build(install_state& in) {
   for (size_t i = 0; i < in.sim_info.size(); ++i) {
     if (in.line_place[i] < 0) continue;
     place_record& p = in.places[in.line_place[i]];
-    if (p.seen.md5.empty() || p.seen_ours) continue;
-    for (const file_version_struct& r : in.sim_info[i])
-      p.seen_ours |= r.sig_want == p.seen.md5;
+    if (!p.seen.md5.empty() && !p.seen_ours)
+      p.seen_ours = has_signature(in.sim_info[i], p.seen.md5);
   }
 }
 

@@ -264,22 +264,14 @@ found_answer ask_about_unjudged(install_state& in, const std::string& local, int
   return found_kept;
 }
 
-// Whether what stands at the place (its lstat st, found as place_holds
-// took it) is what this run put there: the folder a job made in place of
-// the judged copy, for files of the manifest, or a file or link of the
-// run's. In the tree's turn.
-bool put_there_by_run(const place_record& place, const struct stat& st, const place_copy& found) {
-  if (S_ISDIR(st.st_mode)) return place.made_folder;
-  return place.put.id != kNothingThere &&
-         (found.id == place.put.id || (!found.md5.empty() && found.md5 == place.put.md5));
-}
-
 // A deletion never follows a link on its way: what lies behind a link is
 // not the old file (a release may have turned its folder into that link).
 // It takes only what the examination judged there; a copy that changed
 // since is asked about first, and asked about again should it change once
-// more while the question is up. What this run put there (a job that made
-// way came first) is the release's: it stays, and nothing is asked.
+// more while the question is up. A folder a job made in the copy's place
+// (it came first, making way) is the release's: it stays, and nothing is
+// asked. No file of this run's ever stands at a dropped place: a line of
+// this system that still wants a place keeps it from being deleted.
 void delete_obsolete(install_state& in, int file, const std::string& destination) {
   const place_record* place = place_of_line(in, file);
   unpack_turn turn = unpack_tree_turn(in);
@@ -289,9 +281,8 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
   struct stat st;
   while (beneath && place && beneath_lstat(dest_root(in), rel, walk_no_links, &st) == 0 &&
          !place_holds(in, rel, identity_of(st), {&place->seen, &agreed}, &found)) {
-    if (put_there_by_run(*place, st, found)) {
-      xer << "Not deleting " << destination << ": this run put the release's "
-          << (S_ISDIR(st.st_mode) ? "folder" : "file") << " there.\n";
+    if (S_ISDIR(st.st_mode) && place->made_folder) {
+      xer << "Not deleting " << destination << ": this run put the release's folder there.\n";
       return;
     }
     // The jobs out need the turn while the question is up.

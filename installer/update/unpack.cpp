@@ -555,15 +555,11 @@ bool as_judged(const install_state& in, const std::string& rel, const struct sta
   return !p || place_holds(in, rel, identity_of(st), {&p->seen});
 }
 
-// Whether what stands at rel is a copy of the release that no line of this
-// system wants there, untouched since the examination: another system's
-// file or link, left by an installation for it. It gives way to what this
+// Whether the examination saw, at the place of record p, a copy of the
+// release that no line of this system wants there: another system's file or
+// link, left by an installation for it. As judged, it gives way to what this
 // system needs there, as the manifest's deletions do.
-bool another_systems_copy(const install_state& in, const std::string& rel,
-                          const struct stat& st) {
-  const place_record* p = place_at(in, rel);
-  return p && p->line < 0 && p->seen_ours && as_judged(in, rel, st);
-}
+bool another_systems_copy(const place_record* p) { return p && p->line < 0 && p->seen_ours; }
 
 // Removes the folder that stands where the file rel goes, when everything in
 // it is the manifest's to delete or replace, as the examination judged it,
@@ -579,7 +575,7 @@ int clear_folder(const install_state& in, const std::string& rel,
     if (entry.back() == '/') continue;
     struct stat st;
     const bool there = beneath_lstat(dest_root(in), entry, walk_links_inside, &st) == 0;
-    const bool ours = taken(takes, entry) || (there && another_systems_copy(in, entry, st));
+    const bool ours = taken(takes, entry) || (there && another_systems_copy(place_at(in, entry)));
     if (!ours || (there && ((placed_ids && placed_ids->count(identity_of(st))) ||
                             !as_judged(in, entry, st))))
       way->users.push_back(entry);
@@ -593,13 +589,13 @@ int clear_folder(const install_state& in, const std::string& rel,
   return beneath_remove_tree(dest_root(in), rel, walk_links_inside);
 }
 
-// Whether the link at rel (its lstat st) is one the way goes through: the
-// manifest's own link for this system, holding what it wants there (the
-// release places files through its links), or a link at a place the
-// manifest never names (judged by where it leads). A link the manifest
-// knows no more, or one the user changed, is not followed.
-bool followed_link(const install_state& in, const std::string& rel, const struct stat& st) {
-  const place_record* p = place_at(in, rel);
+// Whether the link at rel (its lstat st, p its place's record) is one the
+// way goes through: the manifest's own link for this system, holding what
+// it wants there (the release places files through its links), or a link
+// at a place the manifest never names (judged by where it leads). A link
+// the manifest knows no more, or one the user changed, is not followed.
+bool followed_link(const install_state& in, const std::string& rel, const struct stat& st,
+                   const place_record* p) {
   if (!p) return true;
   const place_copy want = {kNothingThere, p->want};
   return p->line >= 0 && !p->clash && place_holds(in, rel, identity_of(st), {&want});
@@ -621,9 +617,10 @@ int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
     if (r == 0) {
       if (!takes_known) takes = manifest_takes(in, false);
       takes_known = true;
-      const bool gives_way =
-          takes.count(folder) != 0 || another_systems_copy(in, folder, st);
-      if (!gives_way && S_ISLNK(st.st_mode) && followed_link(in, folder, st))
+      const auto at = in.place_index.find(folder);
+      const place_record* p = at == in.place_index.end() ? nullptr : &in.places[at->second];
+      const bool gives_way = takes.count(folder) != 0 || another_systems_copy(p);
+      if (!gives_way && S_ISLNK(st.st_mode) && followed_link(in, folder, st, p))
         continue;  // followed: the next step judges where it leads
       // What gives way goes only as the examination judged it.
       if (!gives_way || !as_judged(in, folder, st)) {
@@ -636,8 +633,7 @@ int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
       if ((r = beneath_unlink(dest_root(in), folder, walk_links_inside)) != 0) return r;
       // The deletion of the dropped copy, whenever it comes, finds this
       // run's folder there and has nothing left to do.
-      const auto place = in.place_index.find(folder);
-      if (job.places && place != in.place_index.end()) job.places[place->second].made_folder = true;
+      if (p && job.places) job.places[at->second].made_folder = true;
     } else if (r != ENOENT) {
       return r;
     }
@@ -649,16 +645,15 @@ int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
 
 // The alert that stops an install rather than delete what is the user's.
 void show_in_the_way(install_state& in, const in_the_way& way) {
-  std::string what = way.users.front() == way.path.substr(in.dest_dir_path.size())
-                         ? way.path
-                         : in.dest_dir_path + way.users.front();
+  // The entry in the way is itself the user's, or it holds what is theirs.
+  const bool itself = way.users.front() == way.path.substr(in.dest_dir_path.size());
+  std::string what = itself ? way.path : in.dest_dir_path + way.users.front();
   if (way.users.size() > 1) what += " and " + std::to_string(way.users.size() - 1) + " more";
   const std::string l2 = "In the way: " + way.path;
   const std::string l3 = "Move this out of the installation folder: " + what;
   xer << "Not installing over " << way.path
-      << (way.users.size() == 1 && way.users.front() == way.path.substr(in.dest_dir_path.size())
-              ? ": it is not the manifest's to replace.\n"
-              : ": it holds files that are not the manifest's.\n");
+      << (itself && way.users.size() == 1 ? ": it is not the manifest's to replace.\n"
+                                          : ": it holds files that are not the manifest's.\n");
   install_failure(in,
                   "The installer cannot put a new file in place: something of yours is in the way.",
                   l2.c_str(), l3.c_str(), "Then install again.", __FILE__, __LINE__);
