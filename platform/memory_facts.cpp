@@ -29,9 +29,9 @@ uint64_t proc_kb(const std::string& text, const char* key) {
   return 0;
 }
 
-std::vector<mem_region> read_regions() {
+std::vector<mem_region> parse_regions(const std::string& text) {
   std::vector<mem_region> out;
-  std::ifstream in("/proc/self/smaps");
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     unsigned long long lo, hi;
@@ -58,6 +58,33 @@ std::vector<mem_region> read_regions() {
       out.back().shared_bytes += kb * 1024ULL;
   }
   return out;
+}
+
+bool in_order(const std::vector<mem_region>& regions) {
+  for (size_t i = 1; i < regions.size(); ++i)
+    if (regions[i - 1].hi > regions[i].lo) return false;
+  return true;
+}
+
+// The kernel hands the map over a page at a time; a thread that maps or
+// unmaps between two pages can make a region reach back over one already
+// listed. Such a reading is taken again; if the map never holds still, what
+// reaches back is cut off, so no address is counted twice.
+std::vector<mem_region> read_regions() {
+  std::vector<mem_region> regions;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    regions = parse_regions(proc_text("/proc/self/smaps"));
+    if (in_order(regions)) return regions;
+  }
+  std::vector<mem_region> ordered;
+  for (mem_region& r : regions) {
+    if (!ordered.empty() && r.lo < ordered.back().hi) {
+      if (r.hi <= ordered.back().hi) continue;
+      r.lo = ordered.back().hi;
+    }
+    ordered.push_back(r);
+  }
+  return ordered;
 }
 
 }  // namespace

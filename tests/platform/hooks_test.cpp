@@ -5,9 +5,11 @@
 #include "platform/memory_facts.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/alert.h"
 #include "core/clock.h"
@@ -121,6 +124,44 @@ TEST_F(ShellHooks, MemoryFactsListTheMapInOrderWithItsResidentBytes) {
   EXPECT_GE(facts.vsize, facts.rsize);
   EXPECT_GT(facts.mem_free, 0u);
   EXPECT_GE(facts.swap_total, facts.swap_free);
+}
+
+// Another thread maps and unmaps memory all the while, as the workers and the
+// allocator do while a report is written: the map the report walks stays in
+// order, with no region counted twice.
+TEST_F(ShellHooks, TheMapStaysInOrderWhileAnotherThreadChangesIt) {
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<std::pair<void*, size_t>> held;
+    for (unsigned n = 0; !stop.load(); ++n) {
+      const size_t size = page * (1 + n % 16);
+      void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p != MAP_FAILED) held.emplace_back(p, size);
+      if (held.size() > 64 || (n % 3 == 0 && !held.empty())) {
+        const size_t i = n % held.size();
+        munmap(held[i].first, held[i].second);
+        held.erase(held.begin() + static_cast<long>(i));
+      }
+    }
+    for (const auto& h : held) munmap(h.first, h.second);
+  });
+  bool ordered = true;
+  for (int round = 0; round < 300 && ordered; ++round) {
+    mem_facts facts;
+    PLAT_read_memory_facts(facts);
+    for (size_t i = 1; i < facts.regions.size(); ++i) {
+      if (facts.regions[i - 1].hi > facts.regions[i].lo) {
+        ADD_FAILURE() << "round " << round << ": region " << i << " starts at " << std::hex
+                      << facts.regions[i].lo << ", before the one before it ends at "
+                      << facts.regions[i - 1].hi;
+        ordered = false;
+        break;
+      }
+    }
+  }
+  stop = true;
+  churn.join();
 }
 
 // The death test reads what the alert logged: the child's log file outlives it.
