@@ -128,8 +128,11 @@ bool names_hold_installation(const std::vector<std::string>& names,
 }
 
 std::string dest_for_log(const std::string& path, size_t most) {
-  if (path.size() <= most) return path;
-  return path.substr(0, most) + "... (" + std::to_string(path.size()) + " characters)";
+  std::string shown = path.substr(0, most);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  if (path.size() <= most) return shown;
+  return shown + "... (" + std::to_string(path.size()) + " characters)";
 }
 
 std::string dest_root(const install_state& in) { return app_path + in.dest_dir_path; }

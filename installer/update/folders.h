@@ -51,7 +51,9 @@ bool folder_holds_installation(const std::string& folder);
 // gives them).
 bool names_hold_installation(const std::vector<std::string>& names,
                              const std::vector<int>& kinds);
-// A destination as the log names it: a very long one is cut, with its length.
+// A destination as the log names it: a very long one is cut, with its length,
+// and a control character shows as "?", so a line end in a refused path
+// cannot split its log line or the alert's.
 std::string dest_for_log(const std::string& path, size_t most = kDestLogLength);
 
 // The install's destination as the root of everything the engine touches

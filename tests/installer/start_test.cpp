@@ -179,9 +179,9 @@ TEST_F(Start, ADestinationIsAbsoluteAndNeverTheRootAndStreamsAreAtMostFour) {
 
 // Where a destination is set (the preferences, "-path", the folder dialog),
 // the home folder, a folder that holds it, a path too long for any file of a
-// release, one beneath a file and one with a tab in it are refused where
-// they are set: the folder before is kept, the log names the
-// refused folder and why, and the dialog's refusal is shown.
+// release, one beneath a file and one with a tab or a line end in it are
+// refused where they are set: the folder before is kept, the log names the
+// refused folder (on one line) and why, and the dialog's refusal is shown.
 TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
   const std::string home = folder_ + "home";
   const std::string fallback = home + "/Nimbrel/";
@@ -200,6 +200,8 @@ TEST_F(Start, TheHomeFolderAndOverlongDestinationsAreRefusedWhereTheyAreSet) {
       {{"-path", folder_}, fallback, "it holds your home folder"},
       {{"-path", too_long}, fallback, "from -path: with its closing slash its path is 602 characters long"},
       {{"-path", home, "--pref:_dest_dir_path=/p/"}, "/p/", "; keeping /p/\n"},
+      {{"-path", folder_ + "new\nline"}, fallback,
+       "Not installing to " + folder_ + "new?line from -path: it holds a control character"},
       {{"-path", folder_ + "afile/Sim"}, fallback,
        "from -path: " + folder_ + "afile is a file, not a folder; keeping " + fallback},
       {{pref_home}, fallback, "from the preferences: it is your home folder"},
