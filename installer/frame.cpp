@@ -22,7 +22,8 @@
 
 namespace {
 
-// xtim.act_once entry of the tenth of a second.
+// xtim.act_once entries of the second and the tenth of a second.
+constexpr int kEvery1s = 3;
 constexpr int kEvery0_1s = 6;
 
 // How long each frame lets an install's transfers run. The window is drawn
@@ -56,6 +57,9 @@ void globe_turns() {
 // the user changed), and only then the folders: declining or cancelling
 // leaves the disk as it was.
 void APP_start_install() {
+  // Before the terms, the decisions or a folder is made: a run that was at
+  // work in the destination may have renamed it since it was read.
+  if (!install_reading_stands(g_install, true)) return;
   install_prepare(g_install);
   if (handle_EULA() != 1) return;
   if (!choose_files(g_install)) {
@@ -89,6 +93,8 @@ void APP_update() {
         mnw.mouse_y <= 99)))
     pending = destination_window;
 
+  if (stg.install_phase == phase_idle && xtim.act_once[kEvery1s])
+    install_reading_stands(g_install, false);
   if (stg.dir_state == dir_fetched) manifest_read_step(kReadingTitle);
 
   globe_turns();

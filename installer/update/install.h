@@ -127,6 +127,9 @@ struct install_record {
   // absent, empty, an installation or one a run of ours owes a rename. Only
   // then may the end give it the release's name.
   bool dest_renamable = false;
+  // INSTALL met another run at work in the destination: what was read there
+  // before it ends does not tell what it leaves (it may rename the folder).
+  bool other_run_met = false;
 
   // Mirrors.
   std::string server_name[kMirrorCount], server_path[kMirrorCount], server_desc[kMirrorCount];

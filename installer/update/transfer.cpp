@@ -1025,6 +1025,20 @@ bool dest_is_ours_to_rename(const install_state& in) {
 
 }  // namespace
 
+namespace {
+
+void show_other_run_at_work(const install_state& in) {
+  xer << "The install did not start: another installer is at work in " << in.dest_dir_path
+      << ".\n";
+  xer.flush();
+  const std::string location = "Install Location: " + in.dest_dir_path;
+  __MACIBM_alert(wind_main, "Another installer is installing or updating Nimbrel in this folder.",
+                 location.c_str(), "Let it finish, then install again.", "", t_alert, __FILE__,
+                 __LINE__);
+}
+
+}  // namespace
+
 void install_prepare(install_state& in) {
   in.dest_renamable = dest_is_ours_to_rename(in);
   reset_streams(in);
@@ -1055,17 +1069,12 @@ void install_start(install_state& in) {
   // Checked once this run's own record stands: of two that start together,
   // each then sees the other, and neither goes on.
   // Nothing has changed: the window goes back to where INSTALL was clicked,
-  // and the user may click it again once the other has finished.
+  // and the manifest is read again once the other has finished.
   if (unpack_other_run_at_work(in)) {
     unpack_drop_all(in);  // and with the queue, this run's record goes
     in.stg.install_phase = phase_idle;
-    xer << "The install did not start: another installer is at work in " << in.dest_dir_path
-        << ".\n";
-    xer.flush();
-    const std::string location = "Install Location: " + in.dest_dir_path;
-    __MACIBM_alert(wind_main, "Another installer is installing or updating Nimbrel in this folder.",
-                   location.c_str(), "Let it finish, then install again.", "", t_alert, __FILE__,
-                   __LINE__);
+    in.other_run_met = true;
+    show_other_run_at_work(in);
     return;
   }
   places_build(in);
@@ -1098,7 +1107,21 @@ void read_manifest_again(install_state& in) {
 
 }  // namespace
 
+bool install_reading_stands(install_state& in, bool at_install) {
+  if (!in.other_run_met) return true;
+  if (unpack_other_run_at_work(in)) {
+    if (at_install) show_other_run_at_work(in);
+    return false;
+  }
+  in.other_run_met = false;
+  xer << "The other installer in " << in.dest_dir_path
+      << " has ended: reading the manifest again against what it left.\n";
+  read_manifest_again(in);
+  return false;
+}
+
 void install_destination_changed(install_state& in) {
+  in.other_run_met = false;
   reset_streams(in);
   in.stg.install_error = 0;
   in.stg.download_error = 0;

@@ -1168,8 +1168,9 @@ unpack_result unpack_report(install_state& in, const unpack_job& job) {
   return result;
 }
 
-bool unpack_other_run_at_work(install_state& in) {
-  const std::string own = queue_of(in).token;
+bool unpack_other_run_at_work(const install_state& in) {
+  // Without a queue this run has no record there.
+  const std::string own = in.unpacking ? in.unpacking->token : std::string();
   run_records runs;
   judge_records(in, runs);
   for (const auto& run : runs.known)

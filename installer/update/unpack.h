@@ -145,7 +145,7 @@ void unpack_sweep_leftovers(const install_state& in);
 // Whether another run, of this program or another copy of it, is at work in
 // the destination (its record there locked): two installs in one folder
 // would rename and clear it under each other.
-bool unpack_other_run_at_work(install_state& in);
+bool unpack_other_run_at_work(const install_state& in);
 // How many records of ended runs the sweep would find in the destination's
 // own folder (each one the sign of a run killed while it unpacked), judged
 // as the sweep judges them; nothing is removed.

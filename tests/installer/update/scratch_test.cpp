@@ -284,8 +284,41 @@ TEST_F(ScratchSweep, AKilledRunsLeftoversGoAndOnlyThey) {
                       ": the record of an earlier run that was unpacking.\n"),
             std::string::npos);
 
-  // Once the live run has ended, the install goes through.
+  // What was read of the destination waits for that run to end: INSTALL
+  // meanwhile only says so again, and makes nothing.
+  const auto alerts_said = [&] {
+    const std::string text = log();
+    size_t n = 0;
+    for (size_t at = text.find("Another installer is installing"); at != std::string::npos;
+         at = text.find("Another installer is installing", at + 1))
+      ++n;
+    return n;
+  };
+  stg.dir_state = dir_read;  // as the screen's reading left it
+  EXPECT_TRUE(in.other_run_met);
+  EXPECT_FALSE(install_reading_stands(in, false));
+  EXPECT_EQ(alerts_said(), 1u);
+  EXPECT_FALSE(install_reading_stands(in, true));
+  EXPECT_EQ(alerts_said(), 2u);
+  EXPECT_EQ(stg.dir_state, dir_read) << "not read again while the other run is at work";
+
+  // Once the live run has ended (having renamed the folder, as a whole
+  // install does), the manifest is read again against what it left, before
+  // INSTALL can go on: the folder it renamed is not made anew from the
+  // reading made before.
+  const std::string renamed = dir + "renamed/";
+  ASSERT_EQ(rename(dest.c_str(), renamed.c_str()), 0);
   end_run(live);
+  EXPECT_FALSE(install_reading_stands(in, false));
+  EXPECT_EQ(stg.dir_state, dir_fetched);
+  EXPECT_FALSE(exists(dest));
+  EXPECT_NE(log().find("has ended: reading the manifest again against what it left."),
+            std::string::npos);
+  EXPECT_TRUE(install_reading_stands(in, true));
+  EXPECT_EQ(alerts_said(), 2u);
+  ASSERT_EQ(rename(renamed.c_str(), dest.c_str()), 0);
+
+  // The install then goes through.
   engine_tests::install_frames(in, dir + "directory.txt");
   EXPECT_EQ(stg.install_error, 0);
   EXPECT_EQ(in.next.all_done, 1);
