@@ -103,6 +103,9 @@ void PLAT_show_alert(int return_window, const std::string (&lines)[4], const std
     exit(1);
   }
 
+  // The reason for an alert is logged before it, as a rule: it reaches the
+  // file while the alert is up, for whoever is asked to send the log then.
+  xer.flush();
   int& in_alert = g_alert.in_alert;
   const int reentered = in_alert;
   in_alert = 1;

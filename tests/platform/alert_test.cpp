@@ -30,6 +30,14 @@ const int kFramesAfterTheClick = 2;
 int g_frames_before = 0;
 bool g_return_pushed = false;
 
+void push_return_event() {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&e);
+}
+
 class Alert : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,13 +75,7 @@ class Alert : public ::testing::Test {
     MACIBM_startwind(0);
     ogl_inited = 1;
   }
-  static void push_return() {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_RETURN;
-    SDL_PushEvent(&e);
-  }
+  static void push_return() { push_return_event(); }
   // Asked before each frame's wait for events: Return comes, as a person
   // would press it, once the window has drawn the frames after the click and
   // is still open.
@@ -163,6 +165,33 @@ TEST_F(Alert, AClickBesideTheButtonLeavesTheWindowOpen) {
   EXPECT_TRUE(g_return_pushed) << "the window closed before the frames after the click";
   EXPECT_EQ(mnw.cur_window, 0);
   EXPECT_GE(xtim.frame_count - g_frames_before, kFramesAfterTheClick);
+}
+
+// The log file, as another program reads it, while the alert is up: what
+// was logged before the alert (its reason, as a rule) is there already.
+std::string g_log_while_up;
+std::string g_log_path;
+int read_the_log_then_press_return(pollfd*, int) {
+  if (mnw.cur_window == wind_alert && !g_return_pushed) {
+    g_log_while_up = read_file(g_log_path);
+    g_return_pushed = true;
+    push_return_event();
+  }
+  return 0;
+}
+
+TEST_F(Alert, WhatWasLoggedBeforeTheAlertIsInTheLogFileWhileItIsUp) {
+  open_window();
+  g_log_path = folder_ + "Log.txt";
+  g_log_while_up.clear();
+  g_return_pushed = false;
+  xer << "Not installing a.txt: the reason.\n";
+  g_app_hooks.ready_fds = read_the_log_then_press_return;
+  MACIBM_alert(0, "It failed.", "", "", "", t_alert);
+  g_app_hooks.ready_fds = app_hooks{}.ready_fds;
+  ASSERT_TRUE(g_return_pushed);
+  EXPECT_NE(g_log_while_up.find("Not installing a.txt: the reason.\n"), std::string::npos)
+      << g_log_while_up;
 }
 
 TEST_F(Alert, FatalInTheWindowEndsAfterReturnWithStatusOne) {
