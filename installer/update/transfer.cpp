@@ -312,12 +312,23 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
   }
 }
 
-void give_up(install_state& in, const std::string& file_path) {
+const char kRefusedOrDamaged[] = "Each server refused it or sent a damaged copy.";
+
+// Why no server gave the file, as the alert says it: servers out of reach
+// and copies that are bad call for different things of the user.
+std::string why_given_up(download_failure failure, const stream_retry& st) {
+  if (failure != failure_unreachable) return kRefusedOrDamaged;
+  if (st.away_since < 0) return "No server could be reached.";
+  return "No server has sent it for " + std::to_string(static_cast<int>(xtim.act_time - st.away_since)) +
+         " seconds: the servers may be down, or your connection.";
+}
+
+void give_up(install_state& in, const std::string& file_path, const std::string& why) {
   in.stg.download_error = 0;
   const std::string line2 = "File: " + file_path;
   const std::string line3 = "Servers tried: " + std::to_string(std::max(in.stg.server_count, 0));
   install_failure(in, "The installer could not get a good copy of a file from any server.",
-                  line2.c_str(), line3.c_str(), "", __FILE__, __LINE__);
+                  line2.c_str(), line3.c_str(), why.c_str(), __FILE__, __LINE__);
 }
 
 // A download that could not be written to the temporary folder (a full
@@ -388,7 +399,7 @@ void settle_unpacked(install_state& in, int file, const std::string& source,
     if (plan_retry(in, retry, source, failure_refused))
       in.again.push_back({file, retry});
     else
-      give_up(in, source);
+      give_up(in, source, kRefusedOrDamaged);
   } else if (unpacked == unpack_done) {
     in.stg.download_error = 0;
     e.same = 1;
@@ -541,7 +552,7 @@ bool download(install_state& in, int s, int i, const file_version_struct& e, con
   }
   if (xtim.act_time < in.retries[s].resume_at) return false;  // pausing before a retry
   if (!f.mirror_ok) {
-    give_up(in, f.source);
+    give_up(in, f.source, "No server is left to ask for it.");
     stream_finished(in, s);
     return false;
   }
@@ -561,7 +572,7 @@ bool download(install_state& in, int s, int i, const file_version_struct& e, con
   if (r != net_finished) {
     in.stg.download_error = 1;
     if (!plan_retry(in, in.retries[s], f.source, failure)) {
-      give_up(in, f.source);
+      give_up(in, f.source, why_given_up(failure, in.retries[s]));
       stream_finished(in, s);
     }
     return false;
@@ -737,9 +748,13 @@ bool wanted_files_in_place(const install_state& in) {
   if (missing == 0) return true;
   const std::string line2 =
       "File: " + first + (missing > 1 ? " and " + std::to_string(missing - 1) + " more" : "");
+  // The file may be one the run never touched, changed by the user since it
+  // was examined; the next run asks before it replaces such a copy. The
+  // INSTALL button stays away once a run has ended.
   MACIBM_alert(wind_main,
-               "The installation is not complete: a file it put in place is missing or changed.",
-               line2.c_str(), "Install again to put it back.", "", t_alert);
+               "The installation is not complete: a file of the release is missing or changed.",
+               line2.c_str(), "Start the installer again to put it in place.",
+               "It asks first about any file you changed.", t_alert);
   return false;
 }
 

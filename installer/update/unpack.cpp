@@ -656,7 +656,7 @@ void show_in_the_way(install_state& in, const in_the_way& way) {
                                           : ": it holds files that are not the manifest's.\n");
   install_failure(in,
                   "The installer cannot put a new file in place: something of yours is in the way.",
-                  l2.c_str(), l3.c_str(), "Then install again.", __FILE__, __LINE__);
+                  l2.c_str(), l3.c_str(), "Then start the installer again.", __FILE__, __LINE__);
 }
 
 }  // namespace

@@ -508,14 +508,18 @@ TEST_F(Engine, WhenEveryMirrorFailsTheInstallEndsWithTheOldFileInPlace) {
     double least, most;
     // Logged; out of reach, either stream's file may be the first given up.
     const char* logged;
+    const char* why;  // the alert's last line
   } cases[] = {
       {"a corrupt archive", "printf corrupt > '" + archive + "'", nginx, "127.0.12.8", "/v1/", 0, 3,
-       "an archive that cannot be read"},
-      {"a 404", "rm '" + archive + "'", nginx, "127.0.12.8", "/v1/", 0, 3, "(#404)"},
+       "an archive that cannot be read", "Each server refused it or sent a damaged copy."},
+      {"a 404", "rm '" + archive + "'", nginx, "127.0.12.8", "/v1/", 0, 3, "(#404)",
+       "Each server refused it or sent a damaged copy."},
       {"nothing listening", "", nothing_listening, "127.0.12.172", "/v1/", 3, 10,
-       ": no server has sent it for 3 s."},
+       ": no server has sent it for 3 s.",
+       "No server has sent it for 3 seconds: the servers may be down, or your connection."},
       {"a 503", "", server_error, "127.0.12.176", "/busy/", 3, 10,
-       ": no server has sent it for 3 s."},
+       ": no server has sent it for 3 s.",
+       "No server has sent it for 3 seconds: the servers may be down, or your connection."},
   };
   for (const auto& c : cases) {
     run_command("rm -rf '" + dir + "m1' '" + dir + "root' && mkdir -p '" + in.dest_dir_path + "'");
@@ -555,6 +559,9 @@ TEST_F(Engine, WhenEveryMirrorFailsTheInstallEndsWithTheOldFileInPlace) {
     EXPECT_NE(text.find(c.logged), std::string::npos) << c.name << "\n" << text;
     EXPECT_NE(text.find("could not get a good copy of a file from any server"), std::string::npos)
         << c.name;
+    EXPECT_NE(text.find(std::string("\nServers tried: 1\n") + c.why + "\n"), std::string::npos)
+        << c.name << "\n"
+        << text;
     // Refused: no second try from that mirror. Out of reach: tries after
     // growing pauses, the last when the patience runs out.
     EXPECT_EQ(
