@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "core/alert.h"
 #include "core/files/xmap.h"
@@ -60,8 +61,12 @@ int ouf_open(const std::string& path, int kind, int version, const std::string& 
   if (ouf_attempt(full, kind, version, notice)) return 1;
   size_t slash = full.rfind('/');
   if (slash != std::string::npos) make_folder(full.substr(0, slash + 1));
+  errno = 0;
   if (ouf_attempt(full, kind, version, notice)) return 1;
+  const int err = errno ? errno : EIO;
   g_ouf.path.clear();
+  // The alert guesses at the cause; the log has the system's.
+  xer << "Could not write " << full << ": " << strerror(err) << ".\n";
 
   MACIBM_alert(
       0,

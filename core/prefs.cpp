@@ -3,6 +3,8 @@
 // table of sets the modules register their keys with.
 #include "core/prefs.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdint>
 
@@ -24,7 +26,20 @@ scan_class::scan_class(const std::string& path, int m) : mode(m) {
   } else if (mode == 0) {
     xmap_class file(path.c_str());
     static const int kVersions[] = {9001, 0};
-    if (!file.map_begin || !file.check_file(kind_text, kVersions, nullptr, nullptr)) return;
+    // None, or an empty one, is a first run; anything else that cannot be
+    // read is said, as the defaults then replace what the user had set.
+    struct stat st;
+    if (!file.map_begin) {
+      if (!path.empty() && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        xer << "Preferences " << path << " not read: it is not a file; the defaults are used.\n";
+      return;
+    }
+    if (file.map_end == file.map_begin) return;
+    if (!file.check_file(kind_text, kVersions, nullptr, nullptr)) {
+      xer << "Preferences " << path
+          << " not read: it is not a preferences file this version reads; the defaults are used.\n";
+      return;
+    }
     while (file.cursor < file.map_end) {
       std::string key, value;
       file.TXT_str_scan_space(&key);

@@ -60,6 +60,20 @@ TEST_F(OufTest, MissingFolderIsMadeOnceOnly) {
   std::string log = read_file(dir + "Log.txt");
   EXPECT_NE(log.find("I could not save the file!"), std::string::npos) << log;
   EXPECT_NE(log.find(dir + "two/levels/prefs.prf"), std::string::npos) << log;
+  EXPECT_NE(log.find("Could not write " + dir + "two/levels/prefs.prf: No such file or directory."),
+            std::string::npos)
+      << log;
+
+  // A folder where the file should be: the log says so, and the folder
+  // and what it holds stay.
+  testing_support::run_command("mkdir -p '" + dir + "taken.prf' && echo mine > '" + dir +
+                               "taken.prf/a.txt'");
+  EXPECT_EQ(ouf_open(dir + "taken.prf", kind_text, 9001, "no-copyright-string"), 0);
+  xer.flush();
+  log = read_file(dir + "Log.txt");
+  EXPECT_NE(log.find("Could not write " + dir + "taken.prf: Is a directory."), std::string::npos)
+      << log;
+  EXPECT_EQ(read_file(dir + "taken.prf/a.txt"), "mine\n");
 }
 
 TEST_F(OufTest, SecondOpenClosesTheFirst) {

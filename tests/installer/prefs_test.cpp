@@ -156,21 +156,47 @@ TEST_F(PrefsTest, NumbersConvertLikeAtoiWithoutOverflow) {
   }
 }
 
+// The defaults stand in for a file that is not a preferences file, and the
+// log says so; an empty or missing one is a first run, and says nothing.
 TEST_F(PrefsTest, UnusableFilesChangeNothing) {
-  const char* bodies[] = {
-      "I\n9000 version\n_stream_count 4\n",  // other version
-      "_stream_count 4\n",                   // no header
-      "",
+  const std::string not_ours =
+      "Preferences " + prf + " not read: it is not a preferences file this version reads";
+  const struct {
+    std::string body;
+    std::string logged;
+  } cases[] = {
+      {"I\n9000 version\n_stream_count 4\n", not_ours},  // other version
+      {"_stream_count 4\n", not_ours},                    // no header
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), not_ours},
+      {"", ""},
   };
-  for (const char* body : bodies) {
-    write_prefs(body);
+  for (const auto& c : cases) {
+    write_prefs(c.body);
+    const size_t from = log().size();
     pref.IO_set(pref_set_installer, 0);
-    EXPECT_EQ(stg.stream_count, 0) << body;
-    EXPECT_EQ(dest_dir_path, "/default/Nimbrel/") << body;
+    EXPECT_EQ(stg.stream_count, 0) << c.body;
+    EXPECT_EQ(dest_dir_path, "/default/Nimbrel/") << c.body;
+    const std::string said = log().substr(from);
+    if (c.logged.empty())
+      EXPECT_EQ(said.find("Preferences"), std::string::npos) << said;
+    else
+      EXPECT_NE(said.find(c.logged + "; the defaults are used.\n"), std::string::npos) << said;
   }
   unlink(prf.c_str());
+  size_t from = log().size();
   pref.IO_set(pref_set_installer, 0);
   EXPECT_EQ(stg.rename_folder, 1);
+  EXPECT_EQ(log().find("Preferences", from), std::string::npos);
+
+  // A folder in the file's place: said, and kept with what it holds.
+  ASSERT_EQ(mkdir(prf.c_str(), 0700), 0);
+  write_file(prf + "/mine.txt", "mine");
+  from = log().size();
+  pref.IO_set(pref_set_installer, 0);
+  EXPECT_NE(log().find("Preferences " + prf + " not read: it is not a file; the defaults are used.",
+                       from),
+            std::string::npos);
+  EXPECT_EQ(read_file(prf + "/mine.txt"), "mine");
 }
 
 // [SECTION] Overrides and round trips
