@@ -1,7 +1,8 @@
 #!/bin/bash
 # Each real program answers "--help" and "-h" with its own usage and status 0,
 # before any window opens (no display is given), without writing preferences
-# and, for the builder, without building anything. Each runs from a copy of
+# or the log (the last run's stays) and, for the builder, without building
+# anything. Each runs from a copy of
 # its own, since it writes its log beside itself.
 set -u
 build=$1
@@ -18,10 +19,13 @@ help_of() {
   shift 2
   rm -rf "$scratch/run" && mkdir -p "$scratch/run/config" "$scratch/run/sets"
   cp "$build/$program" "$scratch/run/$program"
+  echo "the last run's log" >"$scratch/run/Log.txt"
   (cd "$scratch/run" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$scratch/run/config" \
     HOME="$scratch/run" "$@" "./$program" "$flag" >"$scratch/out" 2>"$scratch/err")
   local rc=$?
   [ $rc -eq 0 ] || { fail "$program $flag exited with $rc"; cat "$scratch/err"; }
+  [ "$(cat "$scratch/run/Log.txt")" = "the last run's log" ] ||
+    fail "$program $flag did not leave the last run's log as it was"
   if [ -n "$(ls -A "$scratch/run/config")" ]; then
     fail "$program $flag wrote preferences:"; ls -R "$scratch/run/config"
   fi
