@@ -44,6 +44,16 @@ int OGL_strtex(int charset, int colour, float* s0, float* t0, float* cell_dx, fl
 void OGL_char(float x, float y, float s0, float t0, float cell_dx, float cell_dy, int code,
               int charset);
 
+// The interface font's bytes for a text that may be UTF-8, as file names
+// are: a well-formed sequence whose code point is a Latin-1 letter the font
+// has becomes that byte, any other well-formed sequence one "?" (so a reader
+// sees where a letter stands), and a byte outside a well-formed sequence
+// stays itself, so Latin-1 bytes keep their glyphs. A text with no byte above
+// 0x7F is returned as it is; any other is written to *scratch, which is
+// returned. The text calls below apply it to charsets 100 and 102; the grid
+// of 103 is indexed by the bytes themselves.
+const std::string& OGL_font_bytes(const std::string& text, std::string* scratch);
+
 // One line at drawable coordinates: align 1 centred on x, 2 ending at x,
 // anything else starting at x. Carriage returns, line feeds and tabs take no
 // room and are not drawn.
@@ -61,7 +71,8 @@ float OGL_string(int colour, float x, float y, const std::string& text, float wr
                  int align);
 
 // The width of a text by the glyph width table, whatever the charset: the
-// measure of centring, wrapping and widget sizes.
+// measure of centring, wrapping and widget sizes. It reads the same bytes as
+// the drawing does, so a measured text and the drawn one always agree.
 float OGL_string_width(const std::string& text, int charset);
 
 // A centred text on a dark, half-transparent box.

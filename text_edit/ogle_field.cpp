@@ -3,9 +3,9 @@
 #include "text_edit/ogle_field.h"
 
 #include <cctype>
+#include <string>
 
 #include "draw/colors.h"
-#include "draw/font_widths.h"
 #include "draw/prims.h"
 #include "draw/text.h"
 
@@ -25,7 +25,12 @@ namespace {
 // The wrap width beyond the field's own width.
 constexpr float kExtraWidth = 1024;
 
-float glyph(char c) { return float(OGL_glyph_width(static_cast<unsigned char>(c))); }
+// The width of bytes b to e as the field draws them: a UTF-8 letter of a
+// path is one glyph, so a click or the caret never lands inside it.
+float range_width(const char* b, const char* e, std::string* range) {
+  range->assign(b, e);
+  return OGL_string_width(*range, charset_ui);
+}
 
 }  // namespace
 
@@ -70,29 +75,26 @@ void OGLE_ReplaceTextFunc(OGLE_Rec*, int start, int end, const char* b, const ch
 float OGLE_GetLineHeight(OGLE_Rec*) { return 11.0f; }
 
 float OGLE_MeasureString(OGLE_Rec*, const char* b, const char* e) {
-  float w = 0;
-  for (const char* p = b; p < e; ++p) w += glyph(*p);
-  return w;
+  std::string range;
+  return range_width(b, e, &range);
 }
 
+// The fits measure each longer piece whole, as a cut UTF-8 letter is no
+// glyph; a field is one short line, measured on a click or a key.
 int OGLE_FitStringFwd(OGLE_Rec*, const char* b, const char* e, float width) {
   if (b == e || !(width > 0)) return 0;
-  for (const char* p = b; p < e; ++p) {
-    width -= glyph(*p);
-    if (!(width > 0)) return static_cast<int>(p - b) + 1;
-  }
+  std::string range;
+  for (const char* p = b + 1; p <= e; ++p)
+    if (!(width - range_width(b, p, &range) > 0)) return static_cast<int>(p - b);
   return static_cast<int>(e - b);
 }
 
 int OGLE_FitStringRev(OGLE_Rec*, const char* b, const char* e, float width) {
   if (b == e) return 0;
-  int n = 0;
-  for (const char* p = e; p > b;) {
-    width -= glyph(*--p);
-    ++n;
-    if (!(width > 0)) break;
-  }
-  return n;
+  std::string range;
+  for (const char* p = e - 1; p > b; --p)
+    if (!(width - range_width(p, e, &range) > 0)) return static_cast<int>(e - p);
+  return static_cast<int>(e - b);
 }
 
 void OGLE_DrawString(OGLE_Rec*, const char* b, const char* e, float, float) {

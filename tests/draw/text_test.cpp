@@ -118,6 +118,8 @@ TEST_F(TextTest, WrappingBreaksAfterSpacesAndLineFeeds) {
       {"trailing line feed counts its line", "ab\ncd\n", 400, 80},
       {"lone line feed", "\n", 400, 90},
       {"break on - and /", "aaaa-bbbb/cccc", 40, 70},
+      {"a UTF-8 letter is one glyph in the look ahead: 27 + 18 fits",
+       "aaaa \xC3\xB1\xC3\xB1\xC3\xB1", 50, 90},
       {"empty", "", 400, 100},
   };
   for (const Case& c : cases)
@@ -165,6 +167,102 @@ TEST_F(TextTest, MeasureAndGreyString) {
   EXPECT_NEAR(pixel(100, 100)[0], 128, 1) << "half-transparent box in colour 12";
   EXPECT_EQ(pixel(90, 100)[0], 255) << "left of the box";
   EXPECT_EQ(pixel(100, 108)[0], 255) << "above the box";
+}
+
+TEST_F(TextTest, Utf8TextBecomesTheFontsBytes) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string font;  // the bytes drawn
+  } cases[] = {
+      {"a letter the font has", "new \xC3\xB1.txt", "new \xF1.txt"},
+      {"every Latin-1 glyph of the font",
+       "\xC3\x81\xC3\xA1\xC3\x89\xC3\xA9\xC3\x8D\xC3\xAD\xC3\x93\xC3\xB3\xC3\x9A\xC3\xBA\xC3\x91"
+       "\xC3\xB1\xC2\xBF\xC3\xBB",
+       "\xC1\xE1\xC9\xE9\xCD\xED\xD3\xF3\xDA\xFA\xD1\xF1\xBF\xFB"},
+      {"a Latin-1 letter without a glyph",
+       "\xC3\x87"
+       "essna",
+       "?essna"},
+      {"a no-break space and a C1 control", "\xC2\xA0\xC2\x80", "??"},
+      {"one ? for each character of three and four bytes", "\xE2\x82\xAC\xF0\x9F\x98\x80", "??"},
+      {"raw Latin-1 bytes stay", "Espa\xF1ol \xBF", "Espa\xF1ol \xBF"},
+      {"a raw byte beside a sequence", "\xE9\xC3\xA9", "\xE9\xE9"},
+      {"a cut sequence alone", "\xC3", "\xC3"},
+      {"a cut sequence before text", "\xC3x\xE2\x82", "\xC3x\xE2\x82"},
+      {"a continuation byte alone", "\xA9", "\xA9"},
+      {"an overlong form", "\xC1\xB1\xC0\xAF", "\xC1\xB1\xC0\xAF"},
+      {"a surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
+      {"past the last code point", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
+      {"the last code point", "\xF4\x8F\xBF\xBF", "?"},
+  };
+  for (const Case& c : cases) {
+    std::string scratch;
+    EXPECT_EQ(OGL_font_bytes(c.text, &scratch), c.font) << c.what;
+    int width = 0;
+    for (char b : c.font) width += OGL_glyph_width((unsigned char)b);
+    EXPECT_EQ(OGL_string_width(c.text, charset_ui), float(width)) << c.what;
+  }
+  // The widths the reader meets: a UTF-8 letter is as wide as its byte, a
+  // letter without a glyph as wide as "?", a raw byte keeps its width and a
+  // cut sequence stays as narrow as before.
+  EXPECT_EQ(OGL_string_width("\xC3\xB1", charset_ui), OGL_string_width("\xF1", charset_ui));
+  EXPECT_EQ(OGL_string_width("\xC3\x87", charset_ui), OGL_string_width("?", charset_ui));
+  EXPECT_EQ(OGL_string_width("\xF1", charset_ui), 6.0f);
+  EXPECT_EQ(OGL_string_width("\xC3", charset_ui), 0.0f);
+  // The grid font is indexed by the bytes as they come.
+  EXPECT_EQ(OGL_string_width("\xC3\xB1", charset_grid), 0.0f);
+
+  // A plain ASCII text is not copied.
+  const std::string ascii = "my notes.txt";
+  std::string scratch;
+  EXPECT_EQ(&OGL_font_bytes(ascii, &scratch), &ascii);
+  EXPECT_TRUE(scratch.empty());
+}
+
+TEST_F(TextTest, Utf8TextDrawsAsTheFontsBytes) {
+  auto frame = [this](const std::string& text, float wrap, int charset, int align) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    OGL_string(0, 100, 100, text, wrap, charset, align);
+    std::vector<unsigned char> px(size_t(width_) * size_t(height_) * 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  };
+  struct Case {
+    const char* what;
+    std::string utf8, bytes;
+    float wrap;
+    int charset, align;
+  } cases[] = {
+      {"a letter the font has",
+       "a\xC3\xB1"
+       "b",
+       "a\xF1"
+       "b",
+       9999, charset_ui, align_left},
+      {"a letter without a glyph, centred",
+       "a\xC3\x87"
+       "b",
+       "a?b", 9999, charset_ui, align_centre},
+      {"wrapped and ending at x", "a \xC3\xB1\xC3\xB1 \xC3\x87", "a \xF1\xF1 ?", 20, charset_ui,
+       align_right},
+      {"on the fixed pitch",
+       "1\xC3\xB1"
+       "2",
+       "1\xF1"
+       "2",
+       9999, charset_fixed, align_left},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(frame(c.utf8, c.wrap, c.charset, c.align), frame(c.bytes, c.wrap, c.charset, c.align))
+        << c.what;
+  // Drawn where a reader looks: the glyph of byte 0xF1 right after the a.
+  frame(
+      "a\xC3\xB1"
+      "b",
+      9999, charset_ui, align_left);
+  expect_glyph('\xF1', 106, 94, "UTF-8 letter");
+  expect_glyph('b', 112, 94, "after the UTF-8 letter");
 }
 
 TEST_F(TextTest, UnknownCharsetIsFatalAtItsAlwaysReportedLine) {

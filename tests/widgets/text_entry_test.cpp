@@ -63,6 +63,31 @@ TEST_F(TextEntry, AClickFocusesAFieldWithTheCaretUnderTheMouse) {
   EXPECT_EQ(two_, "heXllo");
 }
 
+TEST_F(TextEntry, AUtf8LetterIsOneGlyphUnderTheMouse) {
+  // a 6, UTF-8 n with tilde 6 (two bytes), b 7, c 5: a click inside a glyph
+  // puts the caret after it, never between the letter's two bytes.
+  struct Case {
+    float dx;
+    const char* typed;
+  } cases[] = {
+      {9,
+       "a\xC3\xB1X"
+       "bc"},
+      {15,
+       "a\xC3\xB1"
+       "bXc"},
+  };
+  for (const Case& c : cases) {
+    two_ =
+        "a\xC3\xB1"
+        "bc";
+    frame(kX + c.dx, kY2 + 4, true);
+    draw();
+    then_type("X");
+    EXPECT_EQ(two_, c.typed) << "click at +" << c.dx;
+  }
+}
+
 TEST_F(TextEntry, AGrabbingFieldTakesTheFreeFocusWithItsTextSelected) {
   // The second field held the focus last; then nothing holds it.
   frame(kX + 8, kY2 + 4, true);
