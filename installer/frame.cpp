@@ -93,8 +93,13 @@ void APP_update() {
         mnw.mouse_y <= 99)))
     pending = destination_window;
 
-  if (stg.install_phase == phase_idle && xtim.act_once[kEvery1s])
+  if (stg.install_phase == phase_idle && xtim.act_once[kEvery1s]) {
+    const int state = stg.dir_state;
     install_reading_stands(g_install, false);
+    // Read again, perhaps all within this frame: the folder the other run
+    // left is looked at again too.
+    if (stg.dir_state != state) g_screen.looked_at.clear();
+  }
   if (stg.dir_state == dir_fetched) manifest_read_step(kReadingTitle);
 
   globe_turns();

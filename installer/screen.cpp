@@ -104,10 +104,10 @@ void look_at_destination(screen_state& s) {
   // A clock that went back (a new run of the frames) also asks again.
   const float age = xtim.act_time - s.free_kb_at;
   if (!changed && age >= 0.0f && age < kFreeSpaceRecheck) return;
-  if (changed) {
-    s.looked_at = key;
-    s.dest_is_sim = path_is_to_a_sim();
-  }
+  // What the folder holds is looked at again with the space: another
+  // program may have made, filled or renamed it meanwhile.
+  s.looked_at = key;
+  s.dest_is_sim = path_is_to_a_sim();
   s.free_kb = static_cast<float>(volume_free_kb(dest_dir_path));
   s.free_kb_at = xtim.act_time;
 }

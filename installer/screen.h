@@ -39,10 +39,10 @@ struct screen_state {
   std::string tot_availabl_str, tot_disk_req_str;
   int disk_space_avail = 1;  // enables INSTALL
   int wrl_i = 8;             // the globe's icon cell
-  // The destination as last looked at: whether it holds an installation,
-  // asked again only when the destination, the reading or the install's
-  // phase has changed, and its free space, asked then and every
-  // kFreeSpaceRecheck seconds, so that space the user frees shows.
+  // The destination as last looked at: whether it holds an installation and
+  // its free space, asked again when the destination, the reading or the
+  // install's phase has changed, and every kFreeSpaceRecheck seconds, so
+  // that space the user frees, or a folder another program renamed, shows.
   std::string looked_at;
   int dest_is_sim = 0;
   float free_kb = -1.0f;

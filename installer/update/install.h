@@ -127,7 +127,7 @@ struct install_record {
   // absent, empty, an installation or one a run of ours owes a rename. Only
   // then may the end give it the release's name.
   bool dest_renamable = false;
-  // INSTALL met another run at work in the destination: what was read there
+  // Another run was seen at work in the destination: what was read there
   // before it ends does not tell what it leaves (it may rename the folder).
   bool other_run_met = false;
 

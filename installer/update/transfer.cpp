@@ -323,12 +323,17 @@ std::string why_given_up(download_failure failure, const stream_retry& st) {
          " seconds: the servers may be down, or your connection.";
 }
 
-void give_up(install_state& in, const std::string& file_path, const std::string& why) {
+void give_up(install_state& in, const std::string& file_path, const std::string& why,
+             bool unreachable = false) {
   in.stg.download_error = 0;
   const std::string line2 = "File: " + file_path;
-  const std::string line3 = "Servers tried: " + std::to_string(std::max(in.stg.server_count, 0));
-  install_failure(in, "The installer could not get a good copy of a file from any server.",
-                  line2.c_str(), line3.c_str(), why.c_str(), __FILE__, __LINE__);
+  const std::string line3 =
+      "Servers tried: " + std::to_string(std::max(in.stg.server_count, 0)) + ". " + why;
+  install_failure(in,
+                  unreachable ? "The installer could not get a file from any server."
+                              : "The installer could not get a good copy of a file from any server.",
+                  line2.c_str(), line3.c_str(), "Start the installer again to try once more.",
+                  __FILE__, __LINE__);
 }
 
 // A download that could not be written to the temporary folder (a full
@@ -572,7 +577,8 @@ bool download(install_state& in, int s, int i, const file_version_struct& e, con
   if (r != net_finished) {
     in.stg.download_error = 1;
     if (!plan_retry(in, in.retries[s], f.source, failure)) {
-      give_up(in, f.source, why_given_up(failure, in.retries[s]));
+      give_up(in, f.source, why_given_up(failure, in.retries[s]),
+              failure == failure_unreachable);
       stream_finished(in, s);
     }
     return false;
@@ -1123,11 +1129,15 @@ void read_manifest_again(install_state& in) {
 }  // namespace
 
 bool install_reading_stands(install_state& in, bool at_install) {
-  if (!in.other_run_met) return true;
   if (unpack_other_run_at_work(in)) {
+    if (!in.other_run_met)
+      xer << "Another installer is at work in " << in.dest_dir_path
+          << ": what was read there is read again once it has ended.\n";
+    in.other_run_met = true;
     if (at_install) show_other_run_at_work(in);
     return false;
   }
+  if (!in.other_run_met) return true;
   in.other_run_met = false;
   xer << "The other installer in " << in.dest_dir_path
       << " has ended: reading the manifest again against what it left.\n";

@@ -91,11 +91,11 @@ void install_prepare(install_state& in);
 // record cannot be written (the folders' alert, naming the destination),
 // the run ends there (phase_ended, install_error kept) with nothing fetched.
 void install_start(install_state& in);
-// While idle, and first thing at INSTALL: once another run met at INSTALL
-// has ended, the manifest is read again against what it left. False while
-// the screen's reading does not stand for the destination (that run still at
-// work, or the reading to be made again); at_install then shows the other
-// run's alert again, and INSTALL goes no further.
+// While idle, and first thing at INSTALL: another run seen at work in the
+// destination is noted, and once it has ended the manifest is read again
+// against what it left. False while the screen's reading does not stand for
+// the destination (that run still at work, or the reading to be made again);
+// at_install then shows the other run's alert, and INSTALL goes no further.
 bool install_reading_stands(install_state& in, bool at_install);
 // The decisions cancelled: the install stays idle.
 void install_cancelled(install_state& in);

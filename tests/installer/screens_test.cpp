@@ -362,8 +362,9 @@ class Destination : public testing_support::TempFolderTest {
   }
 };
 
-// The folder is listed and the volume asked only when the destination, the
-// reading or the install's phase changed, not every frame.
+// The folder is listed and the volume asked when the destination, the
+// reading or the install's phase changed, and every few seconds, not every
+// frame.
 TEST_F(Destination, IsLookedAtOncePerChange) {
   screen_state s;
   stg = stg_block();
@@ -380,6 +381,19 @@ TEST_F(Destination, IsLookedAtOncePerChange) {
   look_at_destination(s);
   EXPECT_EQ(s.dest_is_sim, 1);
   dest_dir_path = dir;
+  look_at_destination(s);
+  EXPECT_EQ(s.dest_is_sim, 0);
+
+  // Renamed away by another program: seen within a few seconds.
+  dest_dir_path = dir + "sim/";
+  look_at_destination(s);
+  EXPECT_EQ(s.dest_is_sim, 1);
+  run_command("mv '" + dir + "sim' '" + dir + "renamed'");
+  const float at = s.free_kb_at;
+  xtim.act_time = at + kFreeSpaceRecheck / 2;
+  look_at_destination(s);
+  EXPECT_EQ(s.dest_is_sim, 1) << "not looked at again yet";
+  xtim.act_time = at + kFreeSpaceRecheck;
   look_at_destination(s);
   EXPECT_EQ(s.dest_is_sim, 0);
 }

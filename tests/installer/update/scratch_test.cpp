@@ -253,6 +253,25 @@ TEST_F(ScratchSweep, AKilledRunsLeftoversGoAndOnlyThey) {
                                   tree_of(u0) + tree_of(u1);
   const std::string all_before = tree_of(dest);
 
+  const auto alerts_said = [&] {
+    const std::string text = log();
+    size_t n = 0;
+    for (size_t at = text.find("Another installer is installing"); at != std::string::npos;
+         at = text.find("Another installer is installing", at + 1))
+      ++n;
+    return n;
+  };
+  // The idle screen sees the live run at work: what it read there is not
+  // to be installed from, and it says no more than a line of the log.
+  stg.dir_state = dir_read;  // as the screen's reading left it
+  EXPECT_FALSE(install_reading_stands(in, false));
+  EXPECT_TRUE(in.other_run_met);
+  EXPECT_EQ(alerts_said(), 0u);
+  EXPECT_EQ(stg.dir_state, dir_read) << "not read again while the other run is at work";
+  EXPECT_NE(log().find("Another installer is at work in " + dest +
+                       ": what was read there is read again once it has ended."),
+            std::string::npos);
+
   // With the live run at work in the destination, an install there does
   // not start: one alert, and nothing of the destination changed.
   engine_tests::install_frames(in, dir + "directory.txt");
@@ -286,15 +305,6 @@ TEST_F(ScratchSweep, AKilledRunsLeftoversGoAndOnlyThey) {
 
   // What was read of the destination waits for that run to end: INSTALL
   // meanwhile only says so again, and makes nothing.
-  const auto alerts_said = [&] {
-    const std::string text = log();
-    size_t n = 0;
-    for (size_t at = text.find("Another installer is installing"); at != std::string::npos;
-         at = text.find("Another installer is installing", at + 1))
-      ++n;
-    return n;
-  };
-  stg.dir_state = dir_read;  // as the screen's reading left it
   EXPECT_TRUE(in.other_run_met);
   EXPECT_FALSE(install_reading_stands(in, false));
   EXPECT_EQ(alerts_said(), 1u);

@@ -557,9 +557,15 @@ TEST_F(Engine, WhenEveryMirrorFailsTheInstallEndsWithTheOldFileInPlace) {
     EXPECT_LT(took, c.most) << c.name;
     const std::string text = log().substr(log_before);
     EXPECT_NE(text.find(c.logged), std::string::npos) << c.name << "\n" << text;
-    EXPECT_NE(text.find("could not get a good copy of a file from any server"), std::string::npos)
+    // A server down is not said to have sent a bad copy.
+    EXPECT_NE(text.find(c.kind == nginx
+                            ? "could not get a good copy of a file from any server."
+                            : "could not get a file from any server."),
+              std::string::npos)
         << c.name;
-    EXPECT_NE(text.find(std::string("\nServers tried: 1\n") + c.why + "\n"), std::string::npos)
+    EXPECT_NE(text.find(std::string("\nServers tried: 1. ") + c.why +
+                        "\nStart the installer again to try once more.\n"),
+              std::string::npos)
         << c.name << "\n"
         << text;
     // Refused: no second try from that mirror. Out of reach: tries after
