@@ -1130,9 +1130,13 @@ void read_manifest_again(install_state& in) {
 
 bool install_reading_stands(install_state& in, bool at_install) {
   if (unpack_other_run_at_work(in)) {
-    if (!in.other_run_met)
+    // Flushed: the other run may take a long while, and the user may send
+    // this log meanwhile.
+    if (!in.other_run_met) {
       xer << "Another installer is at work in " << in.dest_dir_path
           << ": what was read there is read again once it has ended.\n";
+      xer.flush();
+    }
     in.other_run_met = true;
     if (at_install) show_other_run_at_work(in);
     return false;
