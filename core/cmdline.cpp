@@ -21,12 +21,27 @@ void UTL_cmdline::store(const std::string& name, const std::string& value) {
   (*this)[name] = value;
 }
 
-void UTL_cmdline::init_unix(int argc, const char** argv) {
+void UTL_cmdline::split(const char* arg, std::string* name, std::string* value) {
+  const std::string text = arg ? arg : "";
+  const size_t eq = text.find('=');
+  *name = text.substr(0, eq);
+  *value = eq == std::string::npos ? std::string() : text.substr(eq + 1);
+}
+
+bool UTL_cmdline::asks_usage(int argc, const char** argv) {
+  UTL_cmdline given;
+  std::string name, value;
   for (int k = 1; k < argc; ++k) {
-    std::string arg = argv[k] ? argv[k] : "";
-    size_t eq = arg.find('=');
-    std::string name = arg.substr(0, eq);
-    std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+    split(argv[k], &name, &value);
+    given[name] = value;
+  }
+  return given.asks_usage();
+}
+
+void UTL_cmdline::init_unix(int argc, const char** argv) {
+  std::string name, value;
+  for (int k = 1; k < argc; ++k) {
+    split(argv[k], &name, &value);
     store(name, value);
     xer << "     '" << name;
     if (!value.empty()) xer << "'='" << value;
@@ -69,7 +84,7 @@ void UTL_cmdline::init_common() {
     fflush(stdout);
     exit(0);
   }
-  if (has_option("-h") || has_option("--help")) {
+  if (asks_usage()) {
     fputs(usage_.c_str(), stdout);
     fflush(stdout);
     exit(0);
@@ -77,6 +92,8 @@ void UTL_cmdline::init_common() {
 }
 
 bool UTL_cmdline::has_option(const char* name) const { return count(name) != 0; }
+
+bool UTL_cmdline::asks_usage() const { return has_option("-h") || has_option("--help"); }
 
 std::string UTL_cmdline::get_option(const char* name) const {
   auto it = find(name);

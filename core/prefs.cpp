@@ -28,8 +28,8 @@ scan_class::scan_class(const std::string& path, int m) : mode(m) {
     static const int kVersions[] = {9001, 0};
     // None, or an empty one, is a first run; anything else that cannot be
     // read is said, as the defaults then replace what the user had set.
-    struct stat st;
     if (!file.map_begin) {
+      struct stat st;
       if (!path.empty() && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         xer << "Preferences " << path << " not read: it is not a file; the defaults are used.\n";
       return;

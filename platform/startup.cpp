@@ -217,14 +217,8 @@ void MACIBM_init(int argc, const char** argv) {
   PLAT_system_folder(folder_app, log_folder);
   // Asking for the usage is no run: the last run's log stays for whoever is
   // to read it.
-  bool usage_only = false;
-  for (int k = 1; k < argc; ++k) {
-    const std::string arg = argv[k] ? argv[k] : "";
-    const std::string name = arg.substr(0, arg.find('='));
-    usage_only |= name == "--help" || name == "-h";
-  }
   // A FIFO in the log's place would hold the start for ever: then no log.
-  if (!usage_only && UTL_make_regular((log_folder + "Log.txt").c_str()) == 0)
+  if (!UTL_cmdline::asks_usage(argc, argv) && UTL_make_regular((log_folder + "Log.txt").c_str()) == 0)
     xer.open(log_folder + "Log.txt", std::ios::out | std::ios::trunc);
   xer.setf(std::ios::fixed, std::ios::floatfield);
   fill_tables();

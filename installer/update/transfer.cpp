@@ -319,7 +319,8 @@ const char kRefusedOrDamaged[] = "Each server refused it or sent a damaged copy.
 std::string why_given_up(download_failure failure, const stream_retry& st) {
   if (failure != failure_unreachable) return kRefusedOrDamaged;
   if (st.away_since < 0) return "No server could be reached.";
-  return "No server has sent it for " + std::to_string(static_cast<int>(xtim.act_time - st.away_since)) +
+  const int away = static_cast<int>(xtim.act_time - st.away_since);
+  return "No server has sent it for " + std::to_string(away) +
          " seconds: the servers may be down, or your connection.";
 }
 
@@ -1043,10 +1044,6 @@ bool dest_is_ours_to_rename(const install_state& in) {
   return names_hold_installation(names, kinds) || rename_note_at(in) != no_note ||
          holds_a_release(in);
 }
-
-}  // namespace
-
-namespace {
 
 void show_other_run_at_work(const install_state& in) {
   xer << "The install did not start: another installer is at work in " << in.dest_dir_path

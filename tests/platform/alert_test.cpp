@@ -18,6 +18,7 @@
 #include "platform/shell.h"
 #include "platform/startup.h"
 #include "platform/window.h"
+#include "tests/support/shell_input.h"
 #include "tests/support/test_support.h"
 
 using testing_support::read_file;
@@ -30,13 +31,7 @@ const int kFramesAfterTheClick = 2;
 int g_frames_before = 0;
 bool g_return_pushed = false;
 
-void push_return_event() {
-  SDL_Event e;
-  SDL_zero(e);
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = SDLK_RETURN;
-  SDL_PushEvent(&e);
-}
+void push_return_event() { testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN); }
 
 class Alert : public ::testing::Test {
  protected:
