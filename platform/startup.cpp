@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -218,8 +219,21 @@ void MACIBM_init(int argc, const char** argv) {
   // Asking for the usage is no run: the last run's log stays for whoever is
   // to read it.
   // A FIFO in the log's place would hold the start for ever: then no log.
-  if (!UTL_cmdline::asks_usage(argc, argv) && UTL_make_regular((log_folder + "Log.txt").c_str()) == 0)
-    xer.open(log_folder + "Log.txt", std::ios::out | std::ios::trunc);
+  if (!UTL_cmdline::asks_usage(argc, argv)) {
+    const std::string log_path = log_folder + "Log.txt";
+    int err = UTL_make_regular(log_path.c_str());
+    if (err == 0) {
+      xer.open(log_path, std::ios::out | std::ios::trunc);
+      if (!xer.is_open()) err = errno ? errno : EIO;
+    }
+    // With no log at all, a failed run would leave the user nothing to read
+    // or send: say so where the one who started it may look.
+    if (err != 0) {
+      fprintf(stderr, "The installer cannot write its log, %s: %s. This run keeps no log.\n",
+              log_path.c_str(), strerror(err));
+      fflush(stderr);
+    }
+  }
   xer.setf(std::ios::fixed, std::ios::floatfield);
   fill_tables();
   write_log_header();

@@ -176,8 +176,9 @@ struct run_result {
 
 // Copies this program into a fresh folder and runs a scenario there with
 // HOME and the configuration folder inside it.
+// before: a shell command run in the folder once the copy is there.
 run_result run_scenario(const std::string& name, const std::string& extra_env = "",
-                        const std::string& args = "") {
+                        const std::string& args = "", const std::string& before = "") {
   run_result r;
   r.folder = make_temp_dir("startup");
   char self[4096];
@@ -190,6 +191,7 @@ run_result run_scenario(const std::string& name, const std::string& extra_env = 
                     extra_env + " timeout 60 ./prog --scenario=" + name + " " + args +
                     " >/dev/null 2>stderr.txt";
   run_command("mkdir -p '" + r.folder + "home' '" + r.folder + "config'");
+  if (!before.empty()) run_command("cd '" + r.folder + "' && " + before);
   int status = 0;
   run_command(cmd + "; echo $? > status", &status);
   r.status = atoi(read_file(r.folder + "status").c_str());
@@ -197,7 +199,7 @@ run_result run_scenario(const std::string& name, const std::string& extra_env = 
   r.prefs = read_file(r.folder + "config/Nimbrel Installer.prf");
   r.err = read_file(r.folder + "stderr.txt");
   r.left = read_file(r.folder + "left.txt");
-  run_command("rm -rf '" + r.folder + "'");
+  run_command("chmod -R u+w '" + r.folder + "' && rm -rf '" + r.folder + "'");
   return r;
 }
 
@@ -247,6 +249,23 @@ TEST(Startup, ThreadedOptionIsLoggedWhenTheContextIsMade) {
   run_result r = run_scenario("run", "", "--use_threaded_ogl");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.log.find("Enabling threaded OGL - got 0\n"), std::string::npos) << r.log;
+}
+
+// Run from a folder the user may not write (the program folder owned by
+// another): no log anywhere, so standard error says so once, with the path
+// and the system's reason, and the run goes on.
+TEST(Startup, ALogThatCannotBeWrittenIsSaidOnceOnStandardError) {
+  // Root writes anywhere: it runs the program as nobody instead.
+  const bool root = geteuid() == 0;
+  const std::string as_user = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  run_result r = run_scenario("run", as_user, "", "chmod 755 . && chmod 777 home config && chmod 555 .");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.log, "");
+  const std::string said = "The installer cannot write its log, " + r.folder +
+                           "Log.txt: Permission denied. This run keeps no log.\n";
+  const size_t at = r.err.find(said);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
 }
 
 TEST(Startup, NoGraphicsIsAFatalAlertWithStatusOne) {
