@@ -49,8 +49,7 @@ bool usable_dest_dir(std::string& path, std::string* why = nullptr);
 bool folder_holds_installation(const std::string& folder);
 // The same, of a folder's listing (names and kinds, as opensave_getitems
 // gives them).
-bool names_hold_installation(const std::vector<std::string>& names,
-                             const std::vector<int>& kinds);
+bool names_hold_installation(const std::vector<std::string>& names, const std::vector<int>& kinds);
 // A destination as the log names it: a very long one is cut, with its length,
 // and a control character shows as "?", so a line end in a refused path
 // cannot split its log line or the alert's.
@@ -61,6 +60,24 @@ std::string dest_for_log(const std::string& path, size_t most = kDestLogLength);
 // when the path does not start with its dest_dir_path.
 std::string dest_root(const install_state& in);
 bool dest_rel(const install_state& in, const std::string& path, std::string* rel);
+
+// Where the engine reaches rel (beneath the destination): beneath the
+// folder that the deepest of the user's links on its way leads to, the link
+// followed as the folder it stands for, else beneath the destination. Every
+// path is confined beneath its root as ever: a way through one of the user's
+// links never goes on through another link that leaves the folder it leads
+// to.
+struct dest_reach {
+  std::string root;  // app_path in front, ending in "/"
+  std::string rel;
+};
+dest_reach reach_of(const install_state& in, const std::string& rel);
+// Whether rel (no trailing "/") is one of the user's links counted as folders.
+bool is_user_link(const install_state& in, const std::string& rel);
+// Whether the folder rel (no trailing "/") is, on disk, a link that leads
+// to a folder, reached through real folders and the user's links found so
+// far: a candidate for one of them.
+bool link_to_a_folder(const install_state& in, const std::string& rel);
 
 // True when the folder that holds path (its nearest existing folder) lies
 // inside the destination once every symbolic link on the way is followed.
