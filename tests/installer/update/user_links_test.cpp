@@ -28,7 +28,8 @@ const int kFilesEach = 6;
 
 // Release 1: six tiles and six data files, and a program that makes the
 // installation take the release's name. Release 2 changes t2 and d2, adds t6
-// and d6, drops t0 and d0, and changes the program.
+// and d6, drops t0 and d0 and the folder "old" of each, and changes the
+// program.
 std::vector<set_file> release(int number) {
   std::vector<set_file> files;
   for (const char* kind : {"t", "d"}) {
@@ -50,6 +51,9 @@ std::vector<set_file> release(int number) {
         files.push_back(set_file(path, one));
     }
   }
+  // A folder of each that release 2 empties.
+  for (const char* old : {"All/Global Scenery/old/o.dat", "All/Resources/default data/old/o.dat"})
+    files.push_back(number == 1 ? set_file(old, "o") : set_file(old, "").after({"o"}).now_gone());
   files.push_back(set_file("All/Resources/settings.txt", "settings"));
   files.push_back(number == 1 ? set_file("Linux/prog", "p1").with_mode(0755).on(3)
                               : set_file("Linux/prog", "p2").after({"p1"}).with_mode(0755).on(3));
@@ -143,11 +147,12 @@ class UserLinks : public Engine {
 
 // Release 2 over release 1, once the user has moved both folders behind
 // links: no question, every file of release 2 where the links lead (the
-// scenery on the other disk), the dropped files gone there, the links still
-// the user's, the unchanged files not fetched again, and the installation
-// renamed for the release with its links working, whichever job ends
-// first.
-TEST_F(UserLinks, AnUpdateGoesThroughTheFoldersTheUserMovedBehindLinks) {
+// scenery on the other disk), the dropped files and their emptied folders
+// gone there, the links still the user's, the unchanged files not fetched
+// again, and the installation renamed for the release with its links
+// working, whichever job ends first. The workers read the links found while
+// they examine and unpack.
+TEST_F(UserLinks, TsanAnUpdateGoesThroughTheFoldersTheUserMovedBehindLinks) {
   std::string why_not;
   if (!second_disk(&why_not)) GTEST_SKIP() << why_not;
   serve(0, "m1", "127.0.44.1");
@@ -171,6 +176,7 @@ TEST_F(UserLinks, AnUpdateGoesThroughTheFoldersTheUserMovedBehindLinks) {
     EXPECT_EQ(in.dest_dir_path, dir + "root/v2/");
     expect_links();
     expect_tree(in.dest_dir_path);
+    EXPECT_EQ(names_in(disk), "tiles ");
     EXPECT_EQ(names_in(disk + "/tiles"), "t1.dat t2.dat t3.dat t4.dat t5.dat t6.dat ");
     EXPECT_EQ(read_file(disk + "/tiles/t2.dat"), "t2 two");
     EXPECT_EQ(names_in(in.dest_dir_path + kMyData), "d1.dat d2.dat d3.dat d4.dat d5.dat d6.dat ");
@@ -203,7 +209,7 @@ TEST_F(UserLinks, AFirstInstallGoesThroughTheLinksTheUserMadeBeforehand) {
     expect_links();
     expect_tree(dest);
     EXPECT_EQ(names_in(disk + "/tiles"), "t0.dat t1.dat t2.dat t3.dat t4.dat t5.dat ");
-    EXPECT_EQ(names_in(dest + kMyData), "d0.dat d1.dat d2.dat d3.dat d4.dat d5.dat ");
+    EXPECT_EQ(names_in(dest + kMyData), "d0.dat d1.dat d2.dat d3.dat d4.dat d5.dat old ");
     expect_nothing_left();
   }
 }
