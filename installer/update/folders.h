@@ -49,7 +49,8 @@ bool usable_dest_dir(std::string& path, std::string* why = nullptr);
 bool folder_holds_installation(const std::string& folder);
 // The same, of a folder's listing (names and kinds, as opensave_getitems
 // gives them).
-bool names_hold_installation(const std::vector<std::string>& names, const std::vector<int>& kinds);
+bool names_hold_installation(const std::vector<std::string>& names,
+                             const std::vector<int>& kinds);
 // A destination as the log names it: a very long one is cut, with its length,
 // and a control character shows as "?", so a line end in a refused path
 // cannot split its log line or the alert's.
@@ -64,9 +65,9 @@ bool dest_rel(const install_state& in, const std::string& path, std::string* rel
 // Where the engine reaches rel (beneath the destination): beneath the
 // folder that the deepest of the user's links on its way leads to, the link
 // followed as the folder it stands for, else beneath the destination. Every
-// path is confined beneath its root as ever: a way through one of the user's
-// links never goes on through another link that leaves the folder it leads
-// to.
+// path is confined beneath its root as ever: beyond one of the user's links
+// the way goes on through no link that leaves the folder it leads to, but
+// for another of the user's links counted as a folder.
 struct dest_reach {
   std::string root;  // app_path in front, ending in "/"
   std::string rel;
