@@ -57,10 +57,13 @@ std::set<std::string> ours_under_another_path(const install_state& in) {
   return ours;
 }
 
+// Whether a link stands on the way to local; one of the user's links counted
+// as a folder is none: the way goes on beneath the folder it leads to.
 bool link_on_the_way(const install_state& in, const std::string& local) {
   std::string rel, leaf;
   if (!dest_rel(in, local, &rel)) return false;
-  const int folder = beneath_open_parent(dest_root(in), rel, walk_no_links, &leaf);
+  const dest_reach reach = reach_of(in, rel);
+  const int folder = beneath_open_parent(reach.root, reach.rel, walk_no_links, &leaf);
   if (folder >= 0) close(folder);
   return folder == -ELOOP || folder == -EXDEV;
 }
@@ -74,9 +77,9 @@ bool behind_a_gone_link(const install_state& in, const std::string& local,
   if (gone_paths.empty() || !dest_rel(in, local, &rel) || !link_on_the_way(in, local)) return false;
   for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
     struct stat st;
-    if (gone_paths.count(in.dest_dir_path + rel.substr(0, slash)) &&
-        beneath_lstat(dest_root(in), rel.substr(0, slash), walk_no_links, &st) == 0 &&
-        S_ISLNK(st.st_mode))
+    if (!gone_paths.count(in.dest_dir_path + rel.substr(0, slash))) continue;
+    const dest_reach reach = reach_of(in, rel.substr(0, slash));
+    if (beneath_lstat(reach.root, reach.rel, walk_no_links, &st) == 0 && S_ISLNK(st.st_mode))
       return true;
   }
   return false;

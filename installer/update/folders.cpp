@@ -2,9 +2,11 @@
 // every write and deletion of an install inside the destination.
 #include "installer/update/folders.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <set>
@@ -145,6 +147,33 @@ bool dest_rel(const install_state& in, const std::string& path, std::string* rel
   return true;
 }
 
+dest_reach reach_of(const install_state& in, const std::string& rel) {
+  size_t through = 0;  // the length of the deepest link on the way
+  for (const std::string& link : in.user_links)
+    if (link.size() > through && rel.size() > link.size() && rel[link.size()] == '/' &&
+        rel.compare(0, link.size(), link) == 0)
+      through = link.size();
+  if (through == 0) return {dest_root(in), rel};
+  return {dest_root(in) + rel.substr(0, through + 1), rel.substr(through + 1)};
+}
+
+bool is_user_link(const install_state& in, const std::string& rel) {
+  return in.user_links.count(rel) != 0;
+}
+
+bool link_to_a_folder(const install_state& in, const std::string& rel) {
+  const dest_reach reach = reach_of(in, rel);
+  std::string leaf;
+  const int folder = beneath_open_parent(reach.root, reach.rel, walk_no_links, &leaf);
+  if (folder < 0) return false;
+  struct stat st;
+  const bool link = fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode) && fstatat(folder, leaf.c_str(), &st, 0) == 0 &&
+                    S_ISDIR(st.st_mode);
+  close(folder);
+  return link;
+}
+
 namespace {
 
 bool real_path(const std::string& path, std::string* out) {
@@ -244,7 +273,9 @@ void make_dirs(install_state& in) {
   // decides what may go.
   for (const std::string& folder : folders) {
     const std::string path = dest_dir_path + folder;
-    int r = beneath_mkdir(dest_root(in), folder, 0755);
+    if (is_user_link(in, folder)) continue;
+    const dest_reach reach = reach_of(in, folder);
+    int r = beneath_mkdir(reach.root, reach.rel, 0755);
     if (r == EXDEV || r == ELOOP) {
       xer << "Not making " << path << ": a link takes it outside the destination.\n";
       continue;
@@ -257,7 +288,9 @@ void make_dirs(install_state& in) {
   }
 
   for (const char* folder : kFixedFolders) {
-    int r = beneath_mkdir(dest_root(in), folder, 0755);
+    if (is_user_link(in, folder)) continue;
+    const dest_reach reach = reach_of(in, folder);
+    int r = beneath_mkdir(reach.root, reach.rel, 0755);
     if (r == EXDEV || r == ELOOP)
       xer << "Not making " << dest_dir_path << folder
           << ": a link takes it outside the destination.\n";
@@ -272,9 +305,11 @@ void make_dirs(install_state& in) {
     for (const char* entry : {"Versions/Current", "Resources"}) {
       const std::string from = base + entry;
       const std::string to = from.substr(0, from.rfind('/') + 1) + "_" + leaf_name(entry);
+      const dest_reach reach = reach_of(in, from), reach_to = reach_of(in, to);
       struct stat st;
-      if (beneath_lstat(dest_root(in), from, walk_links_inside, &st) == 0 && !S_ISLNK(st.st_mode))
-        beneath_rename(dest_root(in), from, to, walk_links_inside);
+      if (reach.root == reach_to.root &&
+          beneath_lstat(reach.root, reach.rel, walk_links_inside, &st) == 0 && !S_ISLNK(st.st_mode))
+        beneath_rename(reach.root, reach.rel, reach_to.rel, walk_links_inside);
     }
   }
 }

@@ -62,6 +62,24 @@ std::string dest_for_log(const std::string& path, size_t most = kDestLogLength);
 std::string dest_root(const install_state& in);
 bool dest_rel(const install_state& in, const std::string& path, std::string* rel);
 
+// Where the engine reaches rel (beneath the destination): beneath the
+// folder that the deepest of the user's links on its way leads to, the link
+// followed as the folder it stands for, else beneath the destination. Every
+// path is confined beneath its root as ever: beyond one of the user's links
+// the way goes on through no link that leaves the folder it leads to, but
+// for another of the user's links counted as a folder.
+struct dest_reach {
+  std::string root;  // app_path in front, ending in "/"
+  std::string rel;
+};
+dest_reach reach_of(const install_state& in, const std::string& rel);
+// Whether rel (no trailing "/") is one of the user's links counted as folders.
+bool is_user_link(const install_state& in, const std::string& rel);
+// Whether the folder rel (no trailing "/") is, on disk, a link that leads
+// to a folder, reached through real folders and the user's links found so
+// far: a candidate for one of them.
+bool link_to_a_folder(const install_state& in, const std::string& rel);
+
 // True when the folder that holds path (its nearest existing folder) lies
 // inside the destination once every symbolic link on the way is followed.
 // What is written, deleted or tidied away passes this first.

@@ -144,6 +144,13 @@ struct install_record {
   // (kNothingThere: no copy); the places' records take it at the start of
   // the install.
   std::vector<file_identity> examined;
+  // Links of the user's that count as the folders they stand for (their
+  // places beneath the destination, without a "/"): each stands where lines
+  // of this system want a folder, leads to a folder, and stands at a place
+  // no line of the manifest names. Found by the reading before anything is
+  // hashed through them, and fixed until the next reading: everything
+  // beneath one is reached beneath the folder it leads to (reach_of).
+  std::set<std::string> user_links;
   // Why the last reading found the manifest unusable ("" when it did not).
   std::string manifest_problem;
   std::unique_ptr<manifest_reading, manifest_reading_end> reading;

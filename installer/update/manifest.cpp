@@ -18,6 +18,9 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/alert.h"
 #include "core/clock.h"
@@ -28,6 +31,7 @@
 #include "Files/beneath.h"
 #include "Files/io_utils.h"
 #include "installer/update/decisions.h"
+#include "installer/update/folders.h"
 #include "installer/update/hooks.h"
 #include "installer/update/install.h"
 #include "installer/update/transfer.h"
@@ -140,7 +144,6 @@ struct manifest_reading {
   std::unique_ptr<manifest_scanner> scanner;
 
   std::string local_prefix;  // where the manifest's paths land, fixed at the start
-  std::string root;          // the destination: nothing outside it is read
   size_t count = 0;
   std::unique_ptr<std::atomic<unsigned char>[]> done;
   std::atomic<size_t> next{0};
@@ -154,6 +157,16 @@ struct manifest_reading {
   int fetch_req = 0;
   bool has_exes = false;
 
+  // The user's links are found before anything is hashed through them: the
+  // folders the lines of this system go into are gathered, then each is
+  // looked at on disk, a folder before those beneath it.
+  size_t gathered = 0;  // lines whose folders are gathered
+  std::string last_folder;
+  std::set<std::string> folders;
+  bool folders_gathered = false;
+  std::set<std::string>::const_iterator next_folder;  // the next to look at, once gathered
+  bool links_known = false;
+
   std::string local_path(size_t i) const {
     const std::string& path = in->sim_info[i].back().path;
     const size_t slash = path.find('/');
@@ -166,8 +179,15 @@ struct manifest_reading {
     size_t i = next.fetch_add(1, std::memory_order_relaxed);
     if (i >= count) return false;
     std::string sig;
+    // Nothing is read outside the destination, or outside the folder a link
+    // of the user's on the way leads to.
+    const std::string& path = in->sim_info[i].back().path;
+    const size_t slash = path.find('/');
+    const dest_reach reach =
+        reach_of(*in, slash == std::string::npos ? path : path.substr(slash + 1));
     in->sim_info[i].back().sig_have =
-        installed_md5(local_path(i), &sig, root, &stop, &in->examined[i]) ? sig : "NONE";
+        installed_md5(reach.root + reach.rel, &sig, reach.root, &stop, &in->examined[i]) ? sig
+                                                                                         : "NONE";
     done[i].store(1, std::memory_order_release);
     return true;
   }
@@ -249,12 +269,81 @@ void start_examination(reading* r) {
   r->file.reset();
   r->stage = stage_examining;
   r->local_prefix = app_path + r->in->dest_dir_path;
-  r->root = r->local_prefix;
   r->count = r->in->sim_info.size();
   r->in->examined.assign(r->count, kNothingThere);
   r->done.reset(new std::atomic<unsigned char>[r->count ? r->count : 1]);
   for (size_t i = 0; i < r->count; ++i) r->done[i].store(0, std::memory_order_relaxed);
   r->step = r->count / 200 > 1 ? r->count / 200 : 1;
+}
+
+// The folders the lines of this system want, gathered until the deadline;
+// true once all are. The lines of a folder follow each other: a folder is
+// taken once for all of them.
+bool gather_folders(reading* r, uint64_t deadline) {
+  install_state& in = *r->in;
+  for (size_t k = 0; r->gathered < r->count; ++k) {
+    if (k % kLinesPerSlice == kLinesPerSlice - 1 && xtim_class::microsecs() >= deadline)
+      return false;
+    const size_t i = r->gathered++;
+    const file_version_struct& e = in.sim_info[i].back();
+    const int last = static_cast<int>(in.sim_info[i].size()) - 1;
+    if (e.sig_want == "GONE" || !want_this_f(in, static_cast<int>(i), last, e.type)) continue;
+    const size_t first = e.path.find('/'), leaf = e.path.rfind('/');
+    if (first == std::string::npos || leaf == first) continue;  // in the destination's own folder
+    const std::string folder = e.path.substr(first + 1, leaf - first - 1);
+    if (folder == r->last_folder) continue;
+    r->last_folder = folder;
+    for (size_t slash = folder.find('/'); slash != std::string::npos;
+         slash = folder.find('/', slash + 1))
+      r->folders.insert(folder.substr(0, slash));
+    r->folders.insert(folder);
+  }
+  return true;
+}
+
+// Folders looked at on disk between two looks at the clock.
+const size_t kFoldersPerSlice = 64;
+
+// The user's links among the folders, until the deadline; true once known.
+// A link at a place some line of the manifest names (a link or a file of
+// the release's, of any system or version) is not the user's folder: it
+// goes, with every link found through it.
+bool find_user_links(reading* r, uint64_t deadline) {
+  install_state& in = *r->in;
+  if (!r->folders_gathered) {
+    if (!gather_folders(r, deadline)) return false;
+    r->folders_gathered = true;
+    r->next_folder = r->folders.begin();
+  }
+  for (size_t k = 0; r->next_folder != r->folders.end(); ++k, ++r->next_folder) {
+    if (k % kFoldersPerSlice == kFoldersPerSlice - 1 && xtim_class::microsecs() >= deadline)
+      return false;
+    if (link_to_a_folder(in, *r->next_folder)) in.user_links.insert(*r->next_folder);
+  }
+  r->folders.clear();
+  if (in.user_links.empty()) return true;
+  std::set<std::string> named;
+  for (const file_history_struct& h : in.sim_info) {
+    const size_t slash = h.back().path.find('/');
+    if (slash != std::string::npos && in.user_links.count(h.back().path.substr(slash + 1)))
+      named.insert(h.back().path.substr(slash + 1));
+  }
+  // In order, so that a link found through a refused one is met after it.
+  std::vector<std::string> refused;
+  for (auto link = in.user_links.begin(); link != in.user_links.end();) {
+    bool refuse = named.count(*link) != 0;
+    for (const std::string& r : refused) refuse |= link->compare(0, r.size() + 1, r + "/") == 0;
+    if (refuse) {
+      refused.push_back(*link);
+      link = in.user_links.erase(link);
+    } else {
+      ++link;
+    }
+  }
+  return true;
+}
+
+void start_workers(reading* r) {
   // A handful of files is not worth waking the workers for.
   const size_t kWorthSharing = 8;
   if (r->count >= kWorthSharing) {
@@ -267,6 +356,11 @@ void start_examination(reading* r) {
 // One slice of the examination; true once every file is examined and the
 // sums are set.
 bool examine_slice(reading* r, uint64_t deadline) {
+  if (!r->links_known) {
+    if (!find_user_links(r, deadline)) return false;
+    r->links_known = true;
+    start_workers(r);
+  }
   r->draw_progress();
   // Without workers, at least one file a call, however short the time. With
   // them the frame only sums: one large file would hold it for seconds.
@@ -307,6 +401,7 @@ dir_state_code begin_reading(install_state& in, const std::string& path, const s
   in.sim_info.shrink_to_fit();
   in.examined.clear();
   in.examined.shrink_to_fit();
+  in.user_links.clear();
   in.manifest_problem.clear();
 
   std::unique_ptr<reading, manifest_reading_end> r(new reading);

@@ -62,10 +62,10 @@ bool place_holds(const install_state& in, const std::string& rel, file_identity 
   if (id == kNothingThere) return false;
   for (const place_copy* c : copies)
     if (c && c->id == id) return true;
-  const std::string root = dest_root(in);
+  const dest_reach reach = reach_of(in, rel);
   std::string md5;
   file_identity hashed = kNothingThere;
-  if (!installed_md5(root + rel, &md5, root, nullptr, &hashed)) return false;
+  if (!installed_md5(reach.root + reach.rel, &md5, reach.root, nullptr, &hashed)) return false;
   // What was hashed is what stands now, should it have changed since the
   // caller looked.
   if (found) *found = {hashed, md5};

@@ -277,9 +277,10 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
   unpack_turn turn = unpack_tree_turn(in);
   std::string rel;
   const bool beneath = dest_rel(in, destination, &rel);
+  const dest_reach reach = reach_of(in, rel);
   place_copy agreed, found;
   struct stat st;
-  while (beneath && place && beneath_lstat(dest_root(in), rel, walk_no_links, &st) == 0 &&
+  while (beneath && place && beneath_lstat(reach.root, reach.rel, walk_no_links, &st) == 0 &&
          !place_holds(in, rel, identity_of(st), {&place->seen, &agreed}, &found)) {
     if (S_ISDIR(st.st_mode) && place->made_folder) {
       xer << "Not deleting " << destination << ": this run put the release's folder there.\n";
@@ -291,7 +292,7 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
     agreed = found;
     turn = unpack_tree_turn(in);
   }
-  int r = beneath ? beneath_unlink(dest_root(in), rel, walk_no_links) : EXDEV;
+  int r = beneath ? beneath_unlink(reach.root, reach.rel, walk_no_links) : EXDEV;
   const bool through_link = r == ELOOP || r == EXDEV;
   if (through_link) {
     r = EACCES;
@@ -676,13 +677,16 @@ std::set<std::string> folders_still_wanted(const install_state& in) {
   return wanted;
 }
 
-// Whether the folder rel holds nothing but folders in `going`.
-bool holds_only(const std::string& root, const std::string& rel,
+// Whether the folder rel holds nothing but folders in `going` (both
+// beneath the destination).
+bool holds_only(const install_state& in, const std::string& rel,
                 const std::set<std::string>& going) {
+  const dest_reach reach = reach_of(in, rel);
+  const std::string above = rel.substr(0, rel.size() - reach.rel.size());
   std::vector<std::string> entries;
-  if (beneath_list_tree(root, rel, walk_no_links, &entries) != 0) return false;
+  if (beneath_list_tree(reach.root, reach.rel, walk_no_links, &entries) != 0) return false;
   for (const std::string& entry : entries)
-    if (!going.count(entry)) return false;
+    if (!going.count(above + entry)) return false;
   return true;
 }
 
@@ -698,17 +702,22 @@ int clean_up(const install_state& in, const std::set<std::string>& folders, bool
   // could, and an examination that finds none reads no line again.
   std::set<std::string> wanted;
   bool wanted_known = false;
-  const std::string root = dest_root(in);
   std::set<std::string> going;
   std::vector<std::string> names;
   std::vector<int> kinds;
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     const std::string& folder = *it;
-    if (fixed_folder(in, folder) || !inside_dest(in, folder)) continue;
     std::string rel;
-    if (!dest_rel(in, folder, &rel) || rel.empty() || rel.back() != '/') continue;
+    if (fixed_folder(in, folder) || !dest_rel(in, folder, &rel) || rel.empty() || rel.back() != '/')
+      continue;
+    // Beneath a link of the user's, the folder it leads to is the bound, and
+    // it is never one to go: what lies outside the destination is reached
+    // only through such a link.
+    const dest_reach reach = reach_of(in, rel);
+    if (reach.rel.empty() || (reach.root == dest_root(in) && !inside_dest(in, folder))) continue;
     struct stat st;
-    if (beneath_lstat(root, rel.substr(0, rel.size() - 1), walk_no_links, &st) != 0 ||
+    if (beneath_lstat(reach.root, reach.rel.substr(0, reach.rel.size() - 1), walk_no_links, &st) !=
+            0 ||
         !S_ISDIR(st.st_mode))
       continue;
     // The folder's own names first (hidden ones aside): one that is not a
@@ -721,10 +730,10 @@ int clean_up(const install_state& in, const std::set<std::string>& folders, bool
     wanted_known = true;
     if (wanted.count(folder)) continue;
     if (!remove) {
-      if (holds_only(root, rel, going)) going.insert(rel);
+      if (holds_only(in, rel, going)) going.insert(rel);
       continue;
     }
-    int r = beneath_unlink(root, rel, walk_no_links);
+    int r = beneath_unlink(reach.root, reach.rel, walk_no_links);
     if (r == 0) going.insert(rel);
     if (in.stg.log_actions)
       xer << "cleanup: DELETING  file " << folder << ", with result=" << r << ".\n";
@@ -736,7 +745,6 @@ int clean_up(const install_state& in, const std::set<std::string>& folders, bool
 // passes for a complete install: each place the run wants holds the bytes
 // its line wants (lines that want other bytes there never do).
 bool wanted_files_in_place(const install_state& in) {
-  const std::string root = dest_root(in);
   std::string first;
   size_t missing = 0;
   for (const place_record& p : in.places) {
@@ -744,8 +752,9 @@ bool wanted_files_in_place(const install_state& in) {
     const place_copy want = {kNothingThere, p.want};
     const place_copy put = p.put.md5 == p.want ? p.put : place_copy();
     const place_copy seen = p.seen.md5 == p.want ? p.seen : place_copy();
+    const dest_reach reach = reach_of(in, p.rel);
     struct stat st;
-    if (!p.clash && beneath_lstat(root, p.rel, walk_links_inside, &st) == 0 &&
+    if (!p.clash && beneath_lstat(reach.root, reach.rel, walk_links_inside, &st) == 0 &&
         place_holds(in, p.rel, identity_of(st), {&put, &seen, &want}))
       continue;
     const std::string local = in.dest_dir_path + p.rel;
@@ -776,23 +785,26 @@ bool wanted_files_in_place(const install_state& in) {
 // whatever else stands there (a link of the user's reached through a link of
 // the run, a copy the user kept) stays theirs.
 void remove_links_leading_out(install_state& in) {
-  const std::string root = dest_root(in);
   std::vector<std::string> out;
   for (const place_record& p : in.places) {
     if (p.line < 0) continue;
     const file_version_struct& e = in.sim_info[p.line].back();
     const place_copy want = {kNothingThere, p.want};
+    const dest_reach reach = reach_of(in, p.rel);
     std::string text;
     struct stat st;
-    if (!(e.want_download || e.same) || beneath_lstat(root, p.rel, walk_links_inside, &st) != 0 ||
-        !S_ISLNK(st.st_mode) || !place_holds(in, p.rel, identity_of(st), {&p.put, &want}) ||
-        beneath_read_link(root, p.rel, &text) != 0)
+    if (!(e.want_download || e.same) ||
+        beneath_lstat(reach.root, reach.rel, walk_links_inside, &st) != 0 || !S_ISLNK(st.st_mode) ||
+        !place_holds(in, p.rel, identity_of(st), {&p.put, &want}) ||
+        beneath_read_link(reach.root, reach.rel, &text) != 0)
       continue;
-    if (!beneath_link_stays_inside(root, p.rel.substr(0, p.rel.rfind('/') + 1), text))
+    // Beneath a link of the user's, out of the folder it leads to is out.
+    if (!beneath_link_stays_inside(reach.root, reach.rel.substr(0, reach.rel.rfind('/') + 1), text))
       out.push_back(p.rel);
   }
   for (const std::string& rel : out) {
-    const int r = beneath_unlink(root, rel, walk_links_inside);
+    const dest_reach reach = reach_of(in, rel);
+    const int r = beneath_unlink(reach.root, reach.rel, walk_links_inside);
     xer << "Removing the link " << in.dest_dir_path << rel
         << ": with the install's other links in place it leads out of the destination (result=" << r
         << ").\n";

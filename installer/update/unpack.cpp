@@ -287,8 +287,8 @@ run_kind run_of(run_records& runs, const std::string& token) {
 // The leftovers in the folder folder_rel beneath the destination.
 void sweep_folder(const install_state& in, const std::string& folder_rel, run_records& runs) {
   std::string ignored;
-  const int folder =
-      beneath_open_parent(dest_root(in), folder_rel + kScratchStem, walk_links_inside, &ignored);
+  const dest_reach reach = reach_of(in, folder_rel + kScratchStem);
+  const int folder = beneath_open_parent(reach.root, reach.rel, walk_links_inside, &ignored);
   if (folder < 0) return;
   std::vector<std::string> names;
   folder_names(folder, &names);
@@ -424,8 +424,9 @@ const size_t kPlaceLocks = 64;
 
 // The run's scratch folder of one folder.
 struct folder_scratch {
-  std::string name;  // in the folder, ending in "/"
-  int users = 0;     // the jobs out that unpack in it
+  dest_reach folder;  // how the folder is reached
+  std::string name;   // in the folder, ending in "/"
+  int users = 0;      // the jobs out that unpack in it
 };
 
 }  // namespace
@@ -440,7 +441,6 @@ struct unpack_shared {
   std::mutex ids;  // the run's set of placed files
   std::mutex scratch_lock;
   // What follows, under scratch_lock.
-  std::string root;                                // the destination, once a folder is made
   std::map<std::string, folder_scratch> scratch;  // by folder beneath the destination
 
   // The scratch folders of the folders beneath folder_rel (all of them for
@@ -453,7 +453,8 @@ struct unpack_shared {
         ++f;
         continue;
       }
-      const std::string path = f->first + f->second.name;
+      const std::string& root = f->second.folder.root;
+      const std::string path = f->second.folder.rel + f->second.name;
       beneath_unlink(root, path + kScratchNote, walk_links_inside);
       beneath_unlink(root, path, walk_links_inside);
       f = scratch.erase(f);
@@ -503,7 +504,8 @@ std::string unpacked_problem(const install_state& in, const std::string& file,
     if (UTL_read_link(file.c_str(), &text) != 0 || text.empty()) return "an unreadable link";
     // Judged where it will stand, against the destination as it is on disk:
     // links already there (this release's own included) are followed.
-    if (!beneath_link_stays_inside(dest_root(in), folder_rel, text))
+    const dest_reach folder = reach_of(in, folder_rel);
+    if (!beneath_link_stays_inside(folder.root, folder.rel, text))
       return "a link that leads out of the destination";
   } else if (static_cast<uint64_t>(st.st_size) >
              static_cast<uint64_t>(want.ext_size) * 1000 + 1000) {
@@ -568,13 +570,16 @@ bool another_systems_copy(const place_record* p) { return p && p->line < 0 && p-
 int clear_folder(const install_state& in, const std::string& rel,
                  const std::set<std::string>& takes, const std::set<file_identity>* placed_ids,
                  in_the_way* way) {
+  const dest_reach reach = reach_of(in, rel);
+  const std::string above = rel.substr(0, rel.size() - reach.rel.size());
   std::vector<std::string> entries;
-  int r = beneath_list_tree(dest_root(in), rel, walk_links_inside, &entries);
+  int r = beneath_list_tree(reach.root, reach.rel, walk_links_inside, &entries);
   if (r != 0) return r;
-  for (const std::string& entry : entries) {
-    if (entry.back() == '/') continue;
+  for (const std::string& reached : entries) {
+    if (reached.back() == '/') continue;
+    const std::string entry = above + reached;
     struct stat st;
-    const bool there = beneath_lstat(dest_root(in), entry, walk_links_inside, &st) == 0;
+    const bool there = beneath_lstat(reach.root, reached, walk_links_inside, &st) == 0;
     const bool ours = taken(takes, entry) || (there && another_systems_copy(place_at(in, entry)));
     if (!ours || (there && ((placed_ids && placed_ids->count(identity_of(st))) ||
                             !as_judged(in, entry, st))))
@@ -586,7 +591,7 @@ int clear_folder(const install_state& in, const std::string& rel,
   }
   thread_log() << "Removing the folder " << in.dest_dir_path << rel
                << ": a file of the manifest takes its place.\n";
-  return beneath_remove_tree(dest_root(in), rel, walk_links_inside);
+  return beneath_remove_tree(reach.root, reach.rel, walk_links_inside);
 }
 
 // Whether the link at rel (its lstat st, p its place's record) is one the
@@ -611,8 +616,10 @@ int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
   bool takes_known = false;
   for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
     const std::string folder = rel.substr(0, slash);
+    if (is_user_link(in, folder)) continue;  // the folder it stands for
+    const dest_reach reach = reach_of(in, folder);
     struct stat st;
-    int r = beneath_lstat(dest_root(in), folder, walk_links_inside, &st);
+    int r = beneath_lstat(reach.root, reach.rel, walk_links_inside, &st);
     if (r == 0 && S_ISDIR(st.st_mode)) continue;
     if (r == 0) {
       if (!takes_known) takes = manifest_takes(in, false);
@@ -630,14 +637,14 @@ int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
       }
       thread_log() << "Removing " << in.dest_dir_path << folder
                    << ": a folder of the manifest takes its place.\n";
-      if ((r = beneath_unlink(dest_root(in), folder, walk_links_inside)) != 0) return r;
+      if ((r = beneath_unlink(reach.root, reach.rel, walk_links_inside)) != 0) return r;
       // The deletion of the dropped copy, whenever it comes, finds this
       // run's folder there and has nothing left to do.
       if (p && job.places) job.places[at->second].made_folder = true;
     } else if (r != ENOENT) {
       return r;
     }
-    r = beneath_mkdir(dest_root(in), folder, 0755);
+    r = beneath_mkdir(reach.root, reach.rel, 0755);
     if (r != 0) return r;
   }
   return 0;
@@ -674,6 +681,9 @@ struct unpack_target {
   bool under_dest;         // false: the destination lies outside it
   std::string folder_rel;  // the folder, beneath the destination folder
   std::string scratch;     // the scratch folder beside the file, from the root
+  // How the file is reached (reach_of): the root, and the file and its
+  // folder beneath it; the scratch folder lies beside the file, on its disk.
+  std::string root, reached, reached_folder;
 };
 
 unpack_target target_of(const unpack_job& job) {
@@ -687,6 +697,12 @@ unpack_target target_of(const unpack_job& job) {
   t.under_dest = dest_rel(*job.in, destination, &t.rel);
   t.folder_rel = t.under_dest ? t.rel.substr(0, t.rel.size() - t.leaf.size()) : "";
   t.scratch = app_path + t.folder + job.scratch;
+  if (t.under_dest) {
+    const dest_reach reach = reach_of(*job.in, t.rel);
+    t.root = reach.root;
+    t.reached = reach.rel;
+    t.reached_folder = reach.rel.substr(0, reach.rel.size() - t.leaf.size());
+  }
   return t;
 }
 
@@ -703,12 +719,11 @@ void check_entries(unpack_job& job, const unpack_target& t) {
 // The folders on the way are made (or made free) beneath the destination; a
 // way that leads out of it is refused. 0, or an errno.
 int reach_folder(const unpack_job& job, const unpack_target& t, in_the_way* way) {
-  const install_state& in = *job.in;
   if (!t.under_dest) return EXDEV;
   int code = make_way(job, t.rel, way);
   if (code != 0 || !way->users.empty()) return code;
   std::string ignored;
-  const int parent = beneath_open_parent(dest_root(in), t.rel, walk_links_inside, &ignored);
+  const int parent = beneath_open_parent(t.root, t.reached, walk_links_inside, &ignored);
   if (parent < 0) return -parent;
   close(parent);
   return 0;
@@ -721,8 +736,10 @@ std::string link_on_the_way_out(const install_state& in, const std::string& rel)
   std::string link;
   for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
     const std::string folder = rel.substr(0, slash);
+    if (is_user_link(in, folder)) continue;
+    const dest_reach reach = reach_of(in, folder);
     struct stat st;
-    const int r = beneath_lstat(dest_root(in), folder, walk_links_inside, &st);
+    const int r = beneath_lstat(reach.root, reach.rel, walk_links_inside, &st);
     if (r == EXDEV || r == ELOOP) break;
     if (r != 0) return "";
     if (S_ISLNK(st.st_mode)) link = folder;
@@ -763,13 +780,14 @@ std::shared_lock<std::shared_mutex> side_turn(const unpack_job& job) {
                     : std::shared_lock<std::shared_mutex>();
 }
 
-// Whether the folder stands, a real folder reached without a link: nothing
-// on the way needs to be made or made free. In a turn, shared or not.
-bool way_is_plain(const unpack_job& job, const unpack_target& t) {
+// Whether the folder stands, a real folder reached without a link (one of
+// the user's counted as a folder aside): nothing on the way needs to be made
+// or made free. In a turn, shared or not.
+bool way_is_plain(const unpack_target& t) {
   if (!t.under_dest) return false;
-  if (t.folder_rel.empty()) return true;
+  if (t.reached_folder.empty()) return true;
   struct stat st;
-  return beneath_lstat(dest_root(*job.in), t.folder_rel.substr(0, t.folder_rel.size() - 1),
+  return beneath_lstat(t.root, t.reached_folder.substr(0, t.reached_folder.size() - 1),
                        walk_no_links, &st) == 0 &&
          S_ISDIR(st.st_mode);
 }
@@ -791,7 +809,8 @@ void note_placed(const unpack_job& job, file_identity id) {
 // Removes what the job put in its scratch folder, then the folder (its own)
 // or its place among the folder's users: nothing else, whatever its name.
 void clear_scratch(unpack_job& job, const unpack_target& t) {
-  const std::string root = dest_root(*job.in), scratch = t.folder_rel + job.scratch;
+  const std::string& root = t.root;
+  const std::string scratch = t.reached_folder + job.scratch;
   if (job.in_folder_scratch) {
     if (job.placed == kNothingThere) beneath_unlink(root, scratch + job.unpacked, walk_links_inside);
     std::lock_guard<std::mutex> hold(job.shared->scratch_lock);
@@ -808,10 +827,10 @@ void clear_scratch(unpack_job& job, const unpack_target& t) {
 // The note that tells a leftover of ours from a folder of the user's. A
 // job's own folder's note names its file; a file of the note's own name
 // goes without one: such a leftover stays.
-int write_note(const unpack_job& job, const std::string& scratch_rel, const std::string& text) {
+int write_note(const std::string& root, const std::string& scratch_rel, const std::string& text) {
   std::string name;
-  const int folder = beneath_open_parent(dest_root(*job.in), scratch_rel + kScratchNote,
-                                         walk_links_inside, &name);
+  const int folder =
+      beneath_open_parent(root, scratch_rel + kScratchNote, walk_links_inside, &name);
   if (folder < 0) return -folder;
   const int fd =
       openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -828,18 +847,18 @@ int write_note(const unpack_job& job, const std::string& scratch_rel, const std:
 // A scratch folder beside the target, its note written: a name taken
 // already, by anything, is passed over for the next. 0 once made, with
 // *name its name; else an errno.
-int make_scratch_folder(const unpack_job& job, const std::string& folder_rel,
-                        const std::string& first, const std::string& note, std::string* name) {
+int make_scratch_folder(const dest_reach& folder, const std::string& first, const std::string& note,
+                        std::string* name) {
   int code = 0;
   for (int k = 0; k < kScratchTries; ++k) {
     const std::string tried = k ? first + "-" + std::to_string(k) : first;
-    code = beneath_mkdir(dest_root(*job.in), folder_rel + tried, 0700);
+    code = beneath_mkdir(folder.root, folder.rel + tried, 0700);
     if (code == EEXIST) continue;
     if (code != 0) return code;
     *name = tried + "/";
-    if (note.empty() || (code = write_note(job, folder_rel + *name, note)) == 0) return 0;
-    beneath_unlink(dest_root(*job.in), folder_rel + *name + kScratchNote, walk_links_inside);
-    beneath_unlink(dest_root(*job.in), folder_rel + *name, walk_links_inside);
+    if (note.empty() || (code = write_note(folder.root, folder.rel + *name, note)) == 0) return 0;
+    beneath_unlink(folder.root, folder.rel + *name + kScratchNote, walk_links_inside);
+    beneath_unlink(folder.root, folder.rel + *name, walk_links_inside);
     return code;
   }
   return code;
@@ -855,10 +874,10 @@ int use_folder_scratch(unpack_job& job, unpack_target* t) {
   std::lock_guard<std::mutex> hold(s.scratch_lock);
   folder_scratch& f = s.scratch[t->folder_rel];
   if (f.name.empty()) {
-    s.root = dest_root(*job.in);
+    f.folder = {t->root, t->reached_folder};
     const std::string first = scratch_name(job.record ? job.record->token : "", 0);
-    const int code = make_scratch_folder(job, t->folder_rel, first.substr(0, first.size() - 1),
-                                         kFolderNoteText, &f.name);
+    const int code =
+        make_scratch_folder(f.folder, first.substr(0, first.size() - 1), kFolderNoteText, &f.name);
     if (code != 0) {
       s.scratch.erase(t->folder_rel);
       return code;
@@ -889,7 +908,8 @@ bool make_scratch(unpack_job& job, unpack_target* t) {
     const std::string first = job.scratch.substr(0, job.scratch.size() - 1);
     const std::string note = t->leaf == kScratchNote ? "" : kScratchNoteHead + t->leaf;
     job.unpacked = t->leaf;
-    if ((job.code = make_scratch_folder(job, t->folder_rel, first, note, &job.scratch)) == 0) {
+    if ((job.code = make_scratch_folder({t->root, t->reached_folder}, first, note, &job.scratch)) ==
+        0) {
       t->scratch = app_path + t->folder + job.scratch;
       return true;
     }
@@ -921,7 +941,7 @@ void judge_unpacked(unpack_job& job, const unpack_target& t) {
 bool clear_old_folder(unpack_job& job, const unpack_target& t) {
   const install_state& in = *job.in;
   struct stat st;
-  if (beneath_lstat(dest_root(in), t.rel, walk_links_inside, &st) != 0 || !S_ISDIR(st.st_mode))
+  if (beneath_lstat(t.root, t.reached, walk_links_inside, &st) != 0 || !S_ISDIR(st.st_mode))
     return true;
   if (job.shared) job.shared->tidy(t.rel + "/");
   job.code = clear_folder(in, t.rel, manifest_takes(in, true), job.placed_ids, &job.way);
@@ -956,7 +976,7 @@ bool standing_is_as_judged(unpack_job& job, const unpack_target& t, const struct
 // The same, for what stands there now.
 bool place_is_as_judged(unpack_job& job, const unpack_target& t) {
   struct stat st;
-  const bool there = beneath_lstat(dest_root(*job.in), t.rel, walk_links_inside, &st) == 0;
+  const bool there = beneath_lstat(t.root, t.reached, walk_links_inside, &st) == 0;
   return standing_is_as_judged(job, t, there ? &st : nullptr);
 }
 
@@ -964,22 +984,22 @@ bool place_is_as_judged(unpack_job& job, const unpack_target& t) {
 // files. What was placed is taken as it stands, in the same turn, for the
 // end of the install and for the jobs after this one.
 void move_into_place(unpack_job& job, const unpack_target& t) {
-  const std::string root = dest_root(*job.in);
-  job.code = beneath_rename(root, t.folder_rel + job.scratch + job.unpacked, t.rel,
+  const std::string& root = t.root;
+  job.code = beneath_rename(root, t.reached_folder + job.scratch + job.unpacked, t.reached,
                             walk_links_inside);
   if (job.code != 0) {
     job.problem = "it could not take the old file's place";
     return;
   }
   struct stat st;
-  if (beneath_lstat(root, t.rel, walk_links_inside, &st) == 0) {
+  if (beneath_lstat(root, t.reached, walk_links_inside, &st) == 0) {
     job.placed = identity_of(st);
     note_placed(job, job.placed);
     if (job.place) job.place->put = {job.placed, job.want.sig_want};
   }
   if (job.with_fork)
-    beneath_rename(root, t.folder_rel + job.scratch + "._" + t.leaf, t.folder_rel + "._" + t.leaf,
-                   walk_links_inside);
+    beneath_rename(root, t.reached_folder + job.scratch + "._" + t.leaf,
+                   t.reached_folder + "._" + t.leaf, walk_links_inside);
 }
 
 // A file in place of a file (or of nothing) in a real folder reached
@@ -995,8 +1015,8 @@ bool place_beside_others(unpack_job& job, const unpack_target& t) {
   // Taken without links, what stands is what the judging would find: it is
   // looked at once.
   struct stat st;
-  const int r = beneath_lstat(dest_root(*job.in), t.rel, walk_no_links, &st);
-  if (r == 0 ? !S_ISREG(st.st_mode) : r != ENOENT || !way_is_plain(job, t)) return false;
+  const int r = beneath_lstat(t.root, t.reached, walk_no_links, &st);
+  if (r == 0 ? !S_ISREG(st.st_mode) : r != ENOENT || !way_is_plain(t)) return false;
   if (standing_is_as_judged(job, t, r == 0 ? &st : nullptr)) move_into_place(job, t);
   return true;
 }
@@ -1006,8 +1026,8 @@ bool place_beside_others(unpack_job& job, const unpack_target& t) {
 // runnable here, once its unpacking proved good, before it takes its place.
 void make_runnable(unpack_job& job, const unpack_target& t) {
   if (job.destination.find("Contents/MacOS/") == std::string::npos) return;
-  const int fd = beneath_open_read(dest_root(*job.in), t.folder_rel + job.scratch + job.unpacked,
-                                   walk_links_inside);
+  const int fd =
+      beneath_open_read(t.root, t.reached_folder + job.scratch + job.unpacked, walk_links_inside);
   job.chmod_result = fd < 0 ? -fd : fchmod(fd, 0755) == 0 ? 0 : errno;
   if (fd >= 0) close(fd);
 }
@@ -1051,7 +1071,7 @@ void unpack_job::run() {
     bool plain = false;
     {
       std::shared_lock<std::shared_mutex> side = side_turn(*this);
-      plain = shared && way_is_plain(*this, t);
+      plain = shared && way_is_plain(t);
     }
     if (!plain) {
       unpack_turn turn = tree_turn(*this);

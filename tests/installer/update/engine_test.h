@@ -91,7 +91,7 @@ struct set_file {
 set_file noise(const std::string& path, size_t bytes, int seed) {
   return set_file(path, "").noise(bytes, seed);
 }
-set_file link(const std::string& path, const std::string& to) {
+[[maybe_unused]] set_file link(const std::string& path, const std::string& to) {
   return set_file(path, "").as_link(to);
 }
 

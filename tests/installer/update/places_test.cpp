@@ -671,38 +671,48 @@ TEST_F(Places, ALinkTheUserKeptWhereTheReleaseNeedsAFolderIsInTheWay) {
     }
 }
 
-// A link of the user's that leads out of the installation stands where the
-// release adds a folder: it is something of theirs in the way, as the one
-// alert says, and it stays, with what it leads to. The action log says only
-// what was done: nothing was unpacked or made runnable there.
-TEST_F(Places, AUsersLinkWhereTheReleaseAddsAFolderIsInTheWay) {
+// A link of the user's to a file or to nothing, out of the installation or
+// in it, stands where the release adds a folder: it is something of theirs
+// in the way, as the one alert says, and it stays, with what it leads to
+// (nothing stays nothing). The action log says only what was done: nothing
+// was unpacked or made runnable there. (A link of theirs to a folder stands
+// for that folder: user_links_test.cpp.)
+TEST_F(Places, AUsersLinkToAFileOrToNothingWhereTheReleaseAddsAFolderIsInTheWay) {
   serve(0, "m1", "127.0.31.10");
-  const std::string outside = dir + "root/outside";
-  for (int source : kEverySource) {
-    SCOPED_TRACE(source_name(source));
-    use_source(source);
-    ASSERT_NO_FATAL_FAILURE(release(
-        {set_file("All/Resources/a.txt", "a"), set_file("All/Resources/newfold/x.txt", "x")},
-        true));
-    run_command("rm -rf '" + outside + "' && mkdir -p '" + outside + "' '" + dest + "Resources'");
-    ASSERT_EQ(symlink(outside.c_str(), (dest + "Resources/newfold").c_str()), 0);
-    const size_t from = log().size();
-    run();
-    const std::string said = log().substr(from);
-    EXPECT_NE(said.find("The installer cannot put a new file in place: something of yours is in "
-                        "the way.\nIn the way: " +
-                        dest + "Resources/newfold\n"),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(said.find("The installer cannot extract a file."), std::string::npos) << said;
-    EXPECT_EQ(said.find("file " + dest + "Resources/newfold/x.txt"), std::string::npos) << said;
-    char text[4096];
-    const ssize_t n = readlink((dest + "Resources/newfold").c_str(), text, sizeof text);
-    EXPECT_EQ(n >= 0 ? std::string(text, size_t(n)) : "(no link)", outside);
-    EXPECT_EQ(run_command("ls -A '" + outside + "'"), "");
-    EXPECT_EQ(in.next.all_done, 0);
-    expect_nothing_left();
-  }
+  for (const char* leads_to : {"root/outside", "root/Nimbrel/mine"})
+    for (bool to_a_file : {true, false})
+      for (int source : kEverySource) {
+        const std::string target = dir + leads_to;
+        SCOPED_TRACE(std::string(leads_to) + (to_a_file ? ", a file, " : ", nothing, ") +
+                     source_name(source));
+        use_source(source);
+        ASSERT_NO_FATAL_FAILURE(release(
+            {set_file("All/Resources/a.txt", "a"), set_file("All/Resources/newfold/x.txt", "x")},
+            true));
+        run_command("rm -rf '" + target + "' && mkdir -p '" + dest + "Resources'");
+        if (to_a_file) write_file(target, "mine");
+        ASSERT_EQ(symlink(target.c_str(), (dest + "Resources/newfold").c_str()), 0);
+        const size_t from = log().size();
+        run();
+        const std::string said = log().substr(from);
+        EXPECT_NE(
+            said.find("The installer cannot put a new file in place: something of yours is in "
+                      "the way.\nIn the way: " +
+                      dest + "Resources/newfold\n"),
+            std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("The installer cannot extract a file."), std::string::npos) << said;
+        EXPECT_EQ(said.find("file " + dest + "Resources/newfold/x.txt"), std::string::npos) << said;
+        char text[4096];
+        const ssize_t n = readlink((dest + "Resources/newfold").c_str(), text, sizeof text);
+        EXPECT_EQ(n >= 0 ? std::string(text, size_t(n)) : "(no link)", target);
+        if (to_a_file)
+          EXPECT_EQ(read_file(target), "mine");
+        else
+          EXPECT_FALSE(exists(target));
+        EXPECT_EQ(in.next.all_done, 0);
+        expect_nothing_left();
+      }
 }
 
 // [SECTION] Runs stopped and run again
