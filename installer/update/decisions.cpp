@@ -154,8 +154,7 @@ std::vector<std::pair<int, int>> dropped_yet_wanted(const install_state& in) {
   auto copy_at = [&](size_t i, bool gone, std::string* rel) {
     const file_version_struct& e = sim_info[i].back();
     return (e.sig_want == "GONE") == gone && !e.sig_have.empty() && e.sig_have != "NONE" &&
-           want_this_f(in, static_cast<int>(i), static_cast<int>(sim_info[i].size()) - 1,
-                       e.type) &&
+           want_this_f(in, static_cast<int>(i), static_cast<int>(sim_info[i].size()) - 1, e.type) &&
            dest_rel(in, local_path_of(in, e), rel);
   };
   auto examined = [&](size_t i) { return i < in.examined.size() ? in.examined[i] : kNothingThere; };

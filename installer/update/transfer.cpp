@@ -1130,6 +1130,7 @@ void install_prepare(install_state& in) {
   in.stg.download_error = 0;
   in.next.all_done = 0;
   in.places.clear();
+  in.one_file.clear();
 }
 
 void install_start(install_state& in) {

@@ -990,6 +990,7 @@ void move_into_place(unpack_job& job, const unpack_target& t) {
   job.code = beneath_rename(root, t.folder_rel + job.scratch + job.unpacked, t.rel,
                             walk_links_inside);
   if (job.code != 0) {
+    job.old_refused = true;
     job.problem = "it could not take the old file's place";
     return;
   }
@@ -1163,7 +1164,9 @@ unpack_result report_problem(install_state& in, const unpack_job& job) {
     return unpack_failed;
   }
   if (job.thrown.empty() && !local_failure(job.code)) return unpack_bad_archive;
-  if (job.thrown.empty() && disk_cannot_hold(job.code)) {
+  // An old file that may not be replaced (one made immutable) is its own
+  // refusal, not the disk's.
+  if (job.thrown.empty() && disk_cannot_hold(job.code) && !(job.old_refused && job.code == EPERM)) {
     const std::string file = "File: " + job.destination;
     const std::string error = std::string("Error: ") + strerror(job.code);
     install_failure(in, "The disk of the installation folder cannot hold a file of the release.",

@@ -111,6 +111,7 @@ struct unpack_job {
   in_the_way way;       // what of the user's stood in the way
   int chmod_result = 0, delete_result = 0;
   bool changed = false;                  // the place did not hold what was judged
+  bool old_refused = false;              // what stood at the place would not give way
   bool expanded = false;                 // its unpacking was begun
   place_copy found;                      // what stood at the place
   file_identity placed = kNothingThere;  // the file as put in place

@@ -152,9 +152,8 @@ exfat_disk::exfat_disk(const std::string& folder, const std::string& path, const
     return;
   }
   const std::string image = folder + "exfat.img";
-  std::string out = run_command("truncate -s " + size + " '" + image + "' && mkfs.exfat '" +
-                                    image + "' 2>&1",
-                                &status);
+  std::string out = run_command(
+      "truncate -s " + size + " '" + image + "' && mkfs.exfat '" + image + "' 2>&1", &status);
   if (status != 0) {
     why_not_ = "mkfs.exfat failed: " + out;
     return;
