@@ -161,15 +161,16 @@ std::vector<std::pair<int, int>> dropped_yet_wanted(const install_state& in) {
   // The dropped copies are few: they are looked up by each wanted one.
   std::map<file_identity, std::vector<int>> by_id;
   std::map<std::string, std::vector<int>> by_name;
-  std::vector<std::string> dropped_rel(sim_info.size());
+  std::map<int, std::string> dropped_rel;
+  std::string rel;
   for (size_t i = 0; i < sim_info.size(); ++i) {
-    if (!copy_at(i, true, &dropped_rel[i])) continue;
-    by_name[folded(dropped_rel[i])].push_back(static_cast<int>(i));
+    if (!copy_at(i, true, &rel)) continue;
+    dropped_rel[static_cast<int>(i)] = rel;
+    by_name[folded(rel)].push_back(static_cast<int>(i));
     if (examined(i) != kNothingThere) by_id[examined(i)].push_back(static_cast<int>(i));
   }
   std::vector<std::pair<int, int>> pairs;
   if (by_name.empty()) return pairs;
-  std::string rel;
   for (size_t j = 0; j < sim_info.size(); ++j) {
     if (!copy_at(j, false, &rel)) continue;
     std::set<int> candidates;

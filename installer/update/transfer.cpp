@@ -788,7 +788,9 @@ void spell_as_released(install_state& in) {
     const std::string folder = rel.substr(0, rel.size() - leaf.size());
     const std::string aside = folder + ".nimbrel-spelling-" + std::to_string(p.second);
     int r = beneath_rename(root, folder + spelt, rel, walk_no_links);
+    // Nothing that stands under the name of the run's is replaced.
     if (r == 0 && listed_spelling(in, rel) != leaf &&
+        (r = beneath_lstat(root, aside, walk_no_links, &st) == 0 ? EEXIST : 0) == 0 &&
         (r = beneath_rename(root, folder + spelt, aside, walk_no_links)) == 0 &&
         (r = beneath_rename(root, aside, rel, walk_no_links)) != 0)
       beneath_rename(root, aside, folder + spelt, walk_no_links);

@@ -7,7 +7,7 @@
 //
 // Contents
 //   [SECTION] Two names of one file
-//   [SECTION] A disk that holds no links
+//   [SECTION] A disk that holds no links and no attributes
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +20,8 @@
 #include "tests/installer/update/engine_test.h"
 
 // Loopback addresses (each case runs as its own process, beside the rest of
-// the suite): 127.0.40.1-.2 names of one file, .3-.6 a disk without links.
+// the suite): 127.0.40.1-.2 names of one file, .3-.5 a disk without links, .6 without
+// attributes.
 namespace {
 
 class Disk : public Engine {
@@ -152,7 +153,7 @@ TEST_F(Disk, ADroppedNameOfTheFileTheReleaseWantsIsKept) {
   }
 }
 
-// [SECTION] A disk that holds no links
+// [SECTION] A disk that holds no links and no attributes
 
 // A release whose link no file lies beneath: nothing tells before the
 // download that it holds one. The disk refuses it; that is no bad copy of
@@ -206,6 +207,28 @@ TEST_F(Disk, ALinkTheDiskCannotHoldIsToldAtInstallBeforeAnyDownload) {
             std::string::npos)
       << text;
   EXPECT_EQ(run_command("find '" + in.dest_dir_path + "' -name '.nimbrel-unpacking*'"), "");
+}
+
+// A file's fork goes into extended attributes, which this disk refuses: it
+// is kept beside the file instead, as on any such disk, and the install is
+// complete.
+TEST_F(Disk, AForkTheDiskHasNoAttributesForIsKeptBesideItsFile) {
+  std::string why_not;
+  if (!on_exfat(&why_not)) GTEST_SKIP() << why_not;
+  // An AppleDouble block holding a resource fork of four bytes.
+  std::string block = std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + std::string(16, '\0');
+  block += std::string("\x00\x01", 2) +
+           std::string("\x00\x00\x00\x02\x00\x00\x00\x26\x00\x00\x00\x04", 12);
+  block += "fork";
+  make_set({set_file("All/Resources/menu.rsrc", "data")
+                .holding({{"menu.rsrc", "data"}, {"__MACOSX/._menu.rsrc", block}})});
+  serve(0, "m1", "127.0.40.6");
+  install();
+  EXPECT_EQ(stg.install_error, 0);
+  EXPECT_EQ(in.next.all_done, 1);
+  EXPECT_EQ(read_file(in.dest_dir_path + "Resources/menu.rsrc"), "data");
+  EXPECT_EQ(read_file(in.dest_dir_path + "Resources/._menu.rsrc"), block);
+  EXPECT_NE(log().find("/._menu.rsrc (Operation not supported)\n"), std::string::npos);
 }
 
 }  // namespace
