@@ -1093,21 +1093,22 @@ void show_other_run_at_work(const install_state& in) {
 // Whether the release is known before any download to hold a link: a file
 // it fetches that another file it wants lies beneath (a link to a folder).
 bool release_holds_links(const install_state& in) {
-  std::set<std::string> fetched, wanted;
-  std::string rel;
-  for (size_t i = 0; i < in.sim_info.size(); ++i) {
+  auto wanted = [&in](size_t i, std::string* rel) {
     const file_version_struct& e = in.sim_info[i].back();
-    if (e.sig_want == "GONE" ||
-        !want_this_f(in, static_cast<int>(i), static_cast<int>(in.sim_info[i].size()) - 1,
-                     e.type) ||
-        !dest_rel(in, local_path_of(in, e), &rel))
-      continue;
-    wanted.insert(rel);
-    if (e.want_download) fetched.insert(rel);
-  }
-  for (const std::string& w : wanted)
-    for (size_t slash = w.find('/'); slash != std::string::npos; slash = w.find('/', slash + 1))
-      if (fetched.count(w.substr(0, slash))) return true;
+    return e.sig_want != "GONE" &&
+           want_this_f(in, static_cast<int>(i), static_cast<int>(in.sim_info[i].size()) - 1,
+                       e.type) &&
+           dest_rel(in, local_path_of(in, e), rel);
+  };
+  std::set<std::string> fetched;
+  std::string rel;
+  for (size_t i = 0; i < in.sim_info.size(); ++i)
+    if (in.sim_info[i].back().want_download && wanted(i, &rel)) fetched.insert(rel);
+  for (size_t i = 0; i < in.sim_info.size() && !fetched.empty(); ++i)
+    if (wanted(i, &rel))
+      for (size_t slash = rel.find('/'); slash != std::string::npos;
+           slash = rel.find('/', slash + 1))
+        if (fetched.count(rel.substr(0, slash))) return true;
   return false;
 }
 
