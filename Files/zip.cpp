@@ -658,9 +658,10 @@ int unzip_regular(unzFile uf, const std::string& target, const unz_file_info_s& 
     struct timeval tv[2] = {};
     tv[0].tv_sec = tv[1].tv_sec = mktime(&t);
     if (futimes(fd, tv) != 0) {
+      const int err = errno;
       close(fd);
       record_failure(__LINE__);
-      return -1;
+      return err;
     }
   }
   if (close(fd) != 0) {
@@ -690,9 +691,10 @@ int unzip_symlink(unzFile uf, const std::string& target, const unz_file_info_s& 
   }
   if (!err) {
     unlink(target.c_str());
+    // The system's reason: a disk that holds no links is not a bad archive.
     if (symlink(text.c_str(), target.c_str()) != 0) {
+      err = errno;
       record_failure(__LINE__);
-      err = -1;
     }
   }
   if (err) log_entry_failure("Zip to symlink failed with error ", err, target);

@@ -54,7 +54,9 @@ file_result zip_pack_file(const std::string& src, const std::string& zip_path, u
 int zip_to_file(const std::string& zip_path, const std::string& out_dir,
                 std::string* first_name = nullptr, int use_given_name = 0);
 
-// Helpers of zip_to_file for the current entry of an open archive.
+// Helpers of zip_to_file for the current entry of an open archive. A link
+// or a time the disk refuses gives the system's errno (ENOSYS, EPERM on a
+// disk that holds no links).
 int unzip_resource_fork(unzFile uf, const std::string& target, const unz_file_info_s& info);
 int unzip_symlink(unzFile uf, const std::string& target, const unz_file_info_s& info);
 

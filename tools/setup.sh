@@ -11,7 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   fonts-dejavu-core
   clang libclang-rt-14-dev
-  python3 curl zip unzip attr
+  python3 curl zip unzip attr exfat-fuse exfatprogs
   xvfb xdotool x11-utils x11-xkb-utils xkb-data imagemagick zenity xdg-utils
   nginx-light tinyproxy
 )

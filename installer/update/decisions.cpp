@@ -3,6 +3,8 @@
 // answers that stand for the rest of the install.
 #include "installer/update/decisions.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +87,106 @@ bool behind_a_gone_link(const install_state& in, const std::string& local,
   return false;
 }
 
+// A path with its ASCII letters in lower case: two spellings of one name on
+// a disk that ignores case, as the releases spell names.
+std::string folded(const std::string& path) {
+  std::string out = path;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The names in the folder that holds rel, reached without a link; false
+// when it cannot be read.
+bool names_beside(const std::string& root, const std::string& rel,
+                  std::vector<std::string>* names) {
+  std::string leaf;
+  const int parent = beneath_open_parent(root, rel, walk_no_links, &leaf);
+  if (parent < 0) return false;
+  const int fd = openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  close(parent);
+  DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!d) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  while (struct dirent* e = readdir(d)) names->push_back(e->d_name);
+  closedir(d);
+  return true;
+}
+
 }  // namespace
+
+bool one_file(const install_state& in, const std::string& a, const std::string& b) {
+  const std::string root = dest_root(in);
+  struct stat sa, sb;
+  if (a == b || beneath_lstat(root, a, walk_no_links, &sa) != 0 ||
+      beneath_lstat(root, b, walk_no_links, &sb) != 0 || !S_ISREG(sa.st_mode) ||
+      !S_ISREG(sb.st_mode) || sa.st_dev != sb.st_dev)
+    return false;
+  if (sa.st_ino == sb.st_ino) return true;
+  if (folded(a) != folded(b)) return false;
+  // Both spellings were found. Where they part, a disk that tells case
+  // apart lists each of them: two entries.
+  for (size_t at = 0; at < a.size();) {
+    const size_t end = std::min(a.find('/', at), a.size());
+    if (a.compare(at, end - at, b, at, end - at) != 0) {
+      std::vector<std::string> names;
+      if (!names_beside(root, a.substr(0, end), &names) ||
+          (listed(names, a.substr(at, end - at)) && listed(names, b.substr(at, end - at))))
+        return false;
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
+std::string listed_spelling(const install_state& in, const std::string& rel) {
+  std::vector<std::string> names;
+  if (!names_beside(dest_root(in), rel, &names)) return "";
+  const std::string leaf = rel.substr(rel.rfind('/') + 1);
+  if (listed(names, leaf)) return leaf;
+  for (const std::string& name : names)
+    if (folded(name) == folded(leaf)) return name;
+  return "";
+}
+
+std::vector<std::pair<int, int>> dropped_yet_wanted(const install_state& in) {
+  const std::vector<file_history_struct>& sim_info = in.sim_info;
+  // A line of this platform with a copy at its place, going or staying.
+  auto copy_at = [&](size_t i, bool gone, std::string* rel) {
+    const file_version_struct& e = sim_info[i].back();
+    return (e.sig_want == "GONE") == gone && !e.sig_have.empty() && e.sig_have != "NONE" &&
+           want_this_f(in, static_cast<int>(i), static_cast<int>(sim_info[i].size()) - 1, e.type) &&
+           dest_rel(in, local_path_of(in, e), rel);
+  };
+  auto examined = [&](size_t i) { return i < in.examined.size() ? in.examined[i] : kNothingThere; };
+  // The dropped copies are few: they are looked up by each wanted one.
+  std::map<file_identity, std::vector<int>> by_id;
+  std::map<std::string, std::vector<int>> by_name;
+  std::map<int, std::string> dropped_rel;
+  std::string rel;
+  for (size_t i = 0; i < sim_info.size(); ++i) {
+    if (!copy_at(i, true, &rel)) continue;
+    dropped_rel[static_cast<int>(i)] = rel;
+    by_name[folded(rel)].push_back(static_cast<int>(i));
+    if (examined(i) != kNothingThere) by_id[examined(i)].push_back(static_cast<int>(i));
+  }
+  std::vector<std::pair<int, int>> pairs;
+  if (by_name.empty()) return pairs;
+  for (size_t j = 0; j < sim_info.size(); ++j) {
+    if (!copy_at(j, false, &rel)) continue;
+    std::set<int> candidates;
+    const auto name = by_name.find(folded(rel));
+    if (name != by_name.end()) candidates.insert(name->second.begin(), name->second.end());
+    const auto id = examined(j) == kNothingThere ? by_id.end() : by_id.find(examined(j));
+    if (id != by_id.end()) candidates.insert(id->second.begin(), id->second.end());
+    for (int d : candidates)
+      if (one_file(in, dropped_rel[d], rel)) pairs.emplace_back(d, static_cast<int>(j));
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
 
 // The local paths of the files this install wants that go (gone) or that
 // stay.
@@ -213,7 +314,9 @@ int pending_deletions(const install_state& in) {
     places.insert(local_path_of(in, e));
   }
   if (places.empty()) return 0;
-  const std::set<std::string> installed = wanted_paths(in, false);
+  std::set<std::string> installed = wanted_paths(in, false);
+  for (const std::pair<int, int>& p : dropped_yet_wanted(in))
+    installed.insert(local_path_of(in, in.sim_info[p.first].back()));
   int count = 0;
   for (const std::string& local : places)
     if (!installed.count(local) && !link_on_the_way(in, local)) ++count;
@@ -223,13 +326,29 @@ int pending_deletions(const install_state& in) {
 int choose_files(install_state& in) {
   std::vector<file_history_struct>& sim_info = in.sim_info;
   in.answers = folder_answers();
-  const std::set<std::string> ours_elsewhere = ours_under_another_path(in);
+  std::set<std::string> ours_elsewhere = ours_under_another_path(in);
   const std::set<std::string> gone_paths = wanted_paths(in, true);
+  // The copy of a dropped line that is the file a line of the release wants
+  // is that line's: kept, and a release of ours there when the dropped
+  // line's history knows it.
+  in.one_file = dropped_yet_wanted(in);
+  std::map<int, int> spared;
+  for (const std::pair<int, int>& p : in.one_file) {
+    spared.emplace(p.first, p.second);
+    const file_version_struct& w = sim_info[p.second].back();
+    if (has_signature(sim_info[p.first], w.sig_have)) ours_elsewhere.insert(local_path_of(in, w));
+  }
   for (size_t i = 0; i < sim_info.size(); ++i) {
     file_history_struct& h = sim_info[i];
     file_version_struct& e = h.back();
     const bool gone = e.sig_want == "GONE";
     int act = in_reach(in, static_cast<int>(i), e, gone, gone_paths);
+    const auto kept = gone ? spared.find(static_cast<int>(i)) : spared.end();
+    if (act && kept != spared.end()) {
+      xer << "Not deleting " << local_path_of(in, e) << ": it is the file "
+          << local_path_of(in, sim_info[kept->second].back()) << " of the release.\n";
+      act = 0;
+    }
     if (act && !judge_installed(in, h, e, gone, ours_elsewhere, &act)) return 0;
     e.want_download = act && !gone ? 1 : 0;
     e.want_delete = act && gone ? 1 : 0;

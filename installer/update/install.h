@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/globals.h"
@@ -196,6 +197,10 @@ struct install_record {
 
   // Questions.
   folder_answers answers;
+  // Each dropped line whose copy is the very file a line of this release
+  // wants, with that line (decisions.h, dropped_yet_wanted): the copy stays,
+  // and ends under the release's spelling.
+  std::vector<std::pair<int, int>> one_file;
 
   // Deletions.
   // Folders that held a deleted file: the clean-up removes those left empty.

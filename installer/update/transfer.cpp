@@ -774,6 +774,40 @@ bool wanted_files_in_place(const install_state& in) {
   return false;
 }
 
+// A copy that a dropped name reaches too (one entry spelt two ways on a disk
+// that ignores letter case) ends under the release's spelling, once every
+// job is done, and only while it holds the release's bytes: its entry is
+// renamed, through a name of the run's where the disk takes the one
+// spelling for the other and leaves the entry as it was.
+void spell_as_released(install_state& in) {
+  if (in.one_file.empty()) return;
+  const std::string root = dest_root(in);
+  unpack_turn turn = unpack_tree_turn(in);
+  for (const std::pair<int, int>& p : in.one_file) {
+    const file_version_struct& w = in.sim_info[p.second].back();
+    std::string rel;
+    if (!dest_rel(in, local_path_of(in, w), &rel)) continue;
+    const std::string leaf = rel.substr(rel.rfind('/') + 1);
+    const std::string spelt = listed_spelling(in, rel);
+    const place_copy release = {kNothingThere, w.sig_want};
+    struct stat st;
+    if (spelt.empty() || spelt == leaf || beneath_lstat(root, rel, walk_no_links, &st) != 0 ||
+        !place_holds(in, rel, identity_of(st), {&release}))
+      continue;
+    const std::string folder = rel.substr(0, rel.size() - leaf.size());
+    const std::string aside = folder + ".nimbrel-spelling-" + std::to_string(p.second);
+    int r = beneath_rename(root, folder + spelt, rel, walk_no_links);
+    // Nothing that stands under the name of the run's is replaced.
+    if (r == 0 && listed_spelling(in, rel) != leaf &&
+        (r = beneath_lstat(root, aside, walk_no_links, &st) == 0 ? EEXIST : 0) == 0 &&
+        (r = beneath_rename(root, folder + spelt, aside, walk_no_links)) == 0 &&
+        (r = beneath_rename(root, aside, rel, walk_no_links)) != 0)
+      beneath_rename(root, aside, folder + spelt, walk_no_links);
+    xer << "Spelling " << in.dest_dir_path << folder << spelt << " as the release does, " << leaf
+        << ": " << (r == 0 ? "done" : error_str(r)) << ".\n";
+  }
+}
+
 // A link is judged when it is put in place, against the tree as it stood;
 // a later link of the same run (or one of an earlier run that this one
 // completes into a chain) can make it lead outside after all. Judged all
@@ -989,6 +1023,7 @@ int grab_files(install_state& in) {
   clean_up(in, emptied, true);
   if (in.stg.install_error) return 1;
   remove_links_leading_out(in);
+  spell_as_released(in);
   if (!wanted_files_in_place(in)) {
     in.stg.install_error = 1;
     return 1;
@@ -1067,6 +1102,40 @@ void show_other_run_at_work(const install_state& in) {
                  __LINE__);
 }
 
+// Whether the release is known before any download to hold a link: a file
+// it fetches that another file it wants lies beneath (a link to a folder).
+bool release_holds_links(const install_state& in) {
+  auto wanted = [&in](size_t i, std::string* rel) {
+    const file_version_struct& e = in.sim_info[i].back();
+    return e.sig_want != "GONE" &&
+           want_this_f(in, static_cast<int>(i), static_cast<int>(in.sim_info[i].size()) - 1,
+                       e.type) &&
+           dest_rel(in, local_path_of(in, e), rel);
+  };
+  std::set<std::string> fetched;
+  std::string rel;
+  for (size_t i = 0; i < in.sim_info.size(); ++i)
+    if (in.sim_info[i].back().want_download && wanted(i, &rel)) fetched.insert(rel);
+  for (size_t i = 0; i < in.sim_info.size() && !fetched.empty(); ++i)
+    if (wanted(i, &rel))
+      for (size_t slash = rel.find('/'); slash != std::string::npos;
+           slash = rel.find('/', slash + 1))
+        if (fetched.count(rel.substr(0, slash))) return true;
+  return false;
+}
+
+void show_disk_holds_no_links(const install_state& in, int code) {
+  xer << "The install did not start: the disk of " << in.dest_dir_path
+      << " holds no links, and the release has some: " << strerror(code) << ".\n";
+  const std::string location = "Install Location: " + in.dest_dir_path;
+  const std::string error = std::string("Error: ") + strerror(code);
+  __MACIBM_alert(wind_main,
+                 "The disk of the installation folder cannot hold links, and the release has some.",
+                 location.c_str(), error.c_str(),
+                 "Choose a folder on a disk that holds links, and install again.", t_alert,
+                 __FILE__, __LINE__);
+}
+
 }  // namespace
 
 void install_prepare(install_state& in) {
@@ -1076,6 +1145,7 @@ void install_prepare(install_state& in) {
   in.stg.download_error = 0;
   in.next.all_done = 0;
   in.places.clear();
+  in.one_file.clear();
 }
 
 void install_start(install_state& in) {
@@ -1106,6 +1176,18 @@ void install_start(install_state& in) {
     in.other_run_met = true;
     show_other_run_at_work(in);
     return;
+  }
+  // Before anything is fetched: a disk that holds no links would take the
+  // rest of the release and fail at its first link. Nothing has changed,
+  // as above.
+  if (release_holds_links(in)) {
+    const int code = unpack_try_link(in);
+    if (disk_cannot_hold(code)) {
+      unpack_drop_all(in);
+      in.stg.install_phase = phase_idle;
+      show_disk_holds_no_links(in, code);
+      return;
+    }
   }
   places_build(in);
   note_rename_owed(in);

@@ -90,6 +90,10 @@ void install_prepare(install_state& in);
 // install runs (phase_installing). When making the folders failed, or the
 // record cannot be written (the folders' alert, naming the destination),
 // the run ends there (phase_ended, install_error kept) with nothing fetched.
+// Another run at work in the destination, or a release with a file beneath
+// one of its links bound for a disk that holds no links (one link made and
+// removed there tells), shows its alert, and the install goes back to idle
+// with nothing fetched.
 void install_start(install_state& in);
 // While idle, and first thing at INSTALL: another run seen at work in the
 // destination is noted, and once it has ended the manifest is read again

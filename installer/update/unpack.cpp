@@ -524,6 +524,25 @@ std::string unpacked_problem(const install_state& in, const std::string& file,
 // everything else came from the archive.
 bool local_failure(int code) { return is_posix_error(code); }
 
+}  // namespace
+
+bool disk_cannot_hold(int code) {
+  switch (code) {
+    case EPERM:
+    case EOPNOTSUPP:  // ENOTSUP too
+    case ENOSYS:
+    case EROFS:
+    case ENAMETOOLONG:
+    case EILSEQ:
+    case EINVAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
 // [SECTION] Making way
 
 // The local paths, beneath the destination, that this manifest deletes (and
@@ -713,7 +732,10 @@ void check_entries(unpack_job& job, const unpack_target& t) {
   else
     job.problem = entries_problem(entries, t.leaf, job.want);
   for (const zip_entry_info& e : entries)
-    if (e.name.compare(0, 8, "__MACOSX") == 0) job.with_fork = true;
+    if (e.name.compare(0, 8, "__MACOSX") == 0)
+      job.with_fork = true;
+    else if (e.is_link)
+      job.link = true;
 }
 
 // The folders on the way are made (or made free) beneath the destination; a
@@ -988,6 +1010,7 @@ void move_into_place(unpack_job& job, const unpack_target& t) {
   job.code = beneath_rename(root, t.reached_folder + job.scratch + job.unpacked, t.reached,
                             walk_links_inside);
   if (job.code != 0) {
+    job.old_refused = true;
     job.problem = "it could not take the old file's place";
     return;
   }
@@ -1161,6 +1184,18 @@ unpack_result report_problem(install_state& in, const unpack_job& job) {
     return unpack_failed;
   }
   if (job.thrown.empty() && !local_failure(job.code)) return unpack_bad_archive;
+  // An old file that may not be replaced (one made immutable) is its own
+  // refusal, not the disk's.
+  if (job.thrown.empty() && disk_cannot_hold(job.code) && !(job.old_refused && job.code == EPERM)) {
+    const std::string file = "File: " + job.destination;
+    const std::string error = std::string("Error: ") + strerror(job.code);
+    install_failure(in, "The disk of the installation folder cannot hold a file of the release.",
+                    file.c_str(), error.c_str(),
+                    job.link ? "Choose a folder on a disk that holds links, and install again."
+                             : "Choose a folder on another disk, and install again.",
+                    __FILE__, __LINE__);
+    return unpack_failed;
+  }
   const std::string l2 = "Error: " + (job.thrown.empty() ? error_str(job.code) : job.thrown);
   const std::string l3 = "Compressed File: " + job.archive;
   const std::string l4 = "Destination: " + job.destination;
@@ -1199,6 +1234,13 @@ bool unpack_other_run_at_work(const install_state& in) {
 }
 
 int unpack_make_record(install_state& in) { return queue_of(in).record.make(dest_root(in)); }
+
+int unpack_try_link(install_state& in) {
+  const std::string link = dest_root(in) + record_name(queue_of(in).token) + "-link";
+  if (symlink(kScratchNote, link.c_str()) != 0) return errno;
+  unlink(link.c_str());
+  return 0;
+}
 
 unpack_result extract_and_delete_file(install_state& in, const std::string& archive,
                                       const std::string& destination,

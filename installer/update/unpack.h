@@ -41,6 +41,12 @@ enum unpack_result {
   unpack_changed = 3,
 };
 
+// Whether a write beneath the destination failed because its disk cannot
+// hold what was asked (a link, a name, an attribute, any write at all): not
+// permitted, not supported, read-only, a name too long or one the disk
+// cannot spell. No other server sends a file that such a disk takes.
+bool disk_cannot_hold(int code);
+
 // What stands in the way of a new file when a release turns a folder into a
 // file or a link, or a file or link into a folder.
 struct in_the_way {
@@ -76,6 +82,7 @@ struct unpack_job {
                          // one the job made
   std::string unpacked;  // the file's name in it
   bool with_fork = false;          // the archive holds a fork entry
+  bool link = false;               // the archive's file is a link
   bool in_folder_scratch = false;  // unpacking in its folder's scratch folder, counted as a user
   // Made (once a run) before the job makes its scratch folder.
   unpack_scratch_record* record = nullptr;
@@ -104,6 +111,7 @@ struct unpack_job {
   in_the_way way;       // what of the user's stood in the way
   int chmod_result = 0, delete_result = 0;
   bool changed = false;                  // the place did not hold what was judged
+  bool old_refused = false;              // what stood at the place would not give way
   bool expanded = false;                 // its unpacking was begun
   place_copy found;                      // what stood at the place
   file_identity placed = kNothingThere;  // the file as put in place
@@ -146,6 +154,9 @@ void unpack_sweep_leftovers(const install_state& in);
 // the destination (its record there locked): two installs in one folder
 // would rename and clear it under each other.
 bool unpack_other_run_at_work(const install_state& in);
+// Whether the destination's disk holds links: one is made beside the run's
+// record and removed again. 0, or the errno that refused it.
+int unpack_try_link(install_state& in);
 // How many records of ended runs the sweep would find in the destination's
 // own folder (each one the sign of a run killed while it unpacked), judged
 // as the sweep judges them; nothing is removed.

@@ -135,4 +135,51 @@ small_disk::~small_disk() {
   if (mounted()) umount2(path_.c_str(), MNT_DETACH);
 }
 
+exfat_disk::exfat_disk(const std::string& folder, const std::string& path, const std::string& size)
+    : path_(path) {
+  if (geteuid() != 0) {
+    why_not_ = "an exFAT disk on a loop device needs root";
+    return;
+  }
+  int status = 0;
+  run_command("command -v mkfs.exfat mount.exfat-fuse losetup >/dev/null", &status);
+  if (status != 0) {
+    why_not_ = "mkfs.exfat, mount.exfat-fuse or losetup is missing (tools/setup.sh installs them)";
+    return;
+  }
+  if (access("/dev/fuse", R_OK | W_OK) != 0) {
+    why_not_ = std::string("FUSE cannot be used here: /dev/fuse: ") + strerror(errno);
+    return;
+  }
+  const std::string image = folder + "exfat.img";
+  std::string out = run_command(
+      "truncate -s " + size + " '" + image + "' && mkfs.exfat '" + image + "' 2>&1", &status);
+  if (status != 0) {
+    why_not_ = "mkfs.exfat failed: " + out;
+    return;
+  }
+  // A plain file is refused ("Block device required"): a loop device
+  // stands for it.
+  out = run_command("losetup -f --show '" + image + "' 2>&1", &status);
+  if (status != 0 || out.compare(0, 9, "/dev/loop") != 0) {
+    why_not_ = "no loop device can be used here: " + out;
+    return;
+  }
+  loop_ = out.substr(0, out.find('\n'));
+  mkdir(path.c_str(), 0755);
+  out = run_command("mount.exfat-fuse -o rw '" + loop_ + "' '" + path + "' 2>&1", &status);
+  if (status != 0) {
+    why_not_ = "exfat-fuse could not mount " + loop_ + ": " + out;
+    return;
+  }
+  mounted_ = true;
+}
+
+exfat_disk::~exfat_disk() {
+  // The daemon lets go of the loop device once unmounted; a busy mount is
+  // detached lazily rather than left behind.
+  if (mounted_ && umount2(path_.c_str(), 0) != 0) umount2(path_.c_str(), MNT_DETACH);
+  if (!loop_.empty()) run_command("losetup -d '" + loop_ + "' 2>/dev/null");
+}
+
 }  // namespace testing_support

@@ -48,4 +48,25 @@ class small_disk {
   std::string path_, why_not_;
 };
 
+// An exFAT disk of `size` ("64M") mounted at path (made when missing) for
+// as long as the object lives: a file image in folder, on a loop device,
+// through exfat-fuse. Such a disk holds no links and no extended
+// attributes, and compares names without regard to letter case. Only root
+// may make one, and only where FUSE and loop devices can be used: where it
+// could not be made, why_not() says why, for the test's skip. Whatever was
+// made goes with the object, the mount and the loop device first.
+class exfat_disk {
+ public:
+  exfat_disk(const std::string& folder, const std::string& path, const std::string& size);
+  ~exfat_disk();
+  exfat_disk(const exfat_disk&) = delete;
+  exfat_disk& operator=(const exfat_disk&) = delete;
+  bool mounted() const { return why_not_.empty(); }
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  std::string path_, loop_, why_not_;
+  bool mounted_ = false;
+};
+
 }  // namespace testing_support

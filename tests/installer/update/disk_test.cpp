@@ -1,0 +1,234 @@
+// Destinations on a disk that holds no links and ignores letter case (an
+// exFAT disk the test makes and mounts through FUSE, as root), against sets
+// served by nginx on loopback (the fixture is in engine_test.h); and the
+// rule that a dropped name of the very file the release wants is kept,
+// shown with hard links on the ordinary scratch disk, which any machine
+// runs.
+//
+// Contents
+//   [SECTION] Two names of one file
+//   [SECTION] A disk that holds no links and no attributes
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "installer/update/hooks.h"
+#include "tests/installer/update/engine_test.h"
+
+// Loopback addresses (each case runs as its own process, beside the rest of
+// the suite): 127.0.40.1-.2 names of one file, .3-.5 a disk without links, .6 without
+// attributes.
+namespace {
+
+class Disk : public Engine {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Engine::SetUp());
+    g_engine_hooks.select_alert = answer_in_turn;
+  }
+  void TearDown() override {
+    // The workers let go of the disk before it goes, whatever the case
+    // came to.
+    reset_streams(in);
+    THREAD_shutdown();
+    exfat_.reset();
+    Engine::TearDown();
+  }
+
+  // The destination moves onto an exFAT disk of the test's own; false, with
+  // the reason, where none can be made.
+  bool on_exfat(std::string* why_not) {
+    exfat_ = std::make_unique<testing_support::exfat_disk>(dir, dir + "exfat", "64M");
+    *why_not = exfat_->why_not();
+    if (!exfat_->mounted()) return false;
+    in.dest_dir_path = dir + "exfat/Nimbrel/";
+    return mkdir(in.dest_dir_path.c_str(), 0755) == 0;
+  }
+
+  // The names in a folder, one a line, as the disk lists them.
+  static std::string names_in(const std::string& folder) {
+    return run_command("ls -A '" + folder + "'");
+  }
+
+  // Reads the set's manifest again against the destination, as the next run
+  // of the installer would: what it would fetch and delete.
+  void next_run_finds(int* fetch, int* remove) {
+    EXPECT_EQ(read_directory(in, dir + "directory.txt", "t"), dir_read) << in.manifest_problem;
+    *fetch = stg.fetch_req;
+    *remove = stg.delete_req;
+  }
+
+  std::unique_ptr<testing_support::exfat_disk> exfat_;
+};
+
+// [SECTION] Two names of one file
+
+const char kOld[] = "All/Airfoils/naca 0012.afl";
+const char kNew[] = "All/Airfoils/NACA 0012.afl";
+
+// Release 2 spells the airfoil's name in capitals, with the same bytes or
+// with new ones; its old name is a dropped line.
+std::vector<set_file> respelt(const std::string& bytes) {
+  return {set_file(kNew, bytes), set_file(kOld, "").after({"profile"}).now_gone(),
+          set_file("All/Airfoils/other.afl", "other")};
+}
+
+struct respelling {
+  const char* name;
+  const char* bytes;  // of release 2
+};
+const respelling kRespellings[] = {{"same bytes", "profile"}, {"other bytes", "profile 2"}};
+
+// Where the disk ignores case, the old name's deletion took the file both
+// names reach: the update was not complete and the next run fetched it
+// again. The file stays, under the release's spelling, unasked.
+TEST_F(Disk, ANameRespeltInCapitalsKeepsItsFileOnADiskThatIgnoresCase) {
+  std::string why_not;
+  if (!on_exfat(&why_not)) GTEST_SKIP() << why_not;
+  run_command("mkdir -p '" + dir + "m1/www'");
+  serve(0, "m1", "127.0.40.1");
+  for (const respelling& c : kRespellings) {
+    SCOPED_TRACE(c.name);
+    run_command("rm -rf '" + in.dest_dir_path + "'* '" + dir + "m1/www/v1'");
+    make_set({set_file(kOld, "profile"), set_file("All/Airfoils/other.afl", "other")});
+    install();
+    ASSERT_EQ(in.next.all_done, 1);
+    ASSERT_EQ(names_in(in.dest_dir_path + "Airfoils"), "naca 0012.afl\nother.afl\n");
+
+    run_command("rm -rf '" + dir + "m1/www/v1'");
+    make_set(respelt(c.bytes));
+    install();
+    EXPECT_EQ(stg.install_error, 0);
+    EXPECT_EQ(in.next.all_done, 1);
+    EXPECT_TRUE(g_questions.asked.empty());
+    EXPECT_EQ(names_in(in.dest_dir_path + "Airfoils"), "NACA 0012.afl\nother.afl\n");
+    EXPECT_EQ(read_file(in.dest_dir_path + "Airfoils/NACA 0012.afl"), c.bytes);
+    int fetch = -1, remove = -1;
+    next_run_finds(&fetch, &remove);
+    EXPECT_EQ(fetch, 0);
+    EXPECT_EQ(remove, 0);
+  }
+}
+
+// The same rule where two hard links stand for the two spellings, on a disk
+// that tells case apart: the dropped name is the file the release wants, so
+// it is neither deleted nor taken for a copy of the user's. Two files of
+// their own under those names are two files: the dropped one goes.
+TEST_F(Disk, ADroppedNameOfTheFileTheReleaseWantsIsKept) {
+  run_command("mkdir -p '" + dir + "m1/www'");
+  serve(0, "m1", "127.0.40.2");
+  struct linking {
+    const char* name;
+    bool hard_link;
+    const char* bytes;
+  } cases[] = {{"a hard link, same bytes", true, "profile"},
+               {"a hard link, other bytes", true, "profile 2"},
+               {"two files", false, "profile"}};
+  const std::string old_name = in.dest_dir_path + "Airfoils/naca 0012.afl";
+  const std::string new_name = in.dest_dir_path + "Airfoils/NACA 0012.afl";
+  for (const linking& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_command("rm -rf '" + in.dest_dir_path + "'* '" + dir + "m1/www/v1'");
+    g_questions = question_log();
+    make_set({set_file(kOld, "profile"), set_file("All/Airfoils/other.afl", "other")});
+    install();
+    ASSERT_EQ(in.next.all_done, 1);
+    if (c.hard_link)
+      ASSERT_EQ(::link(old_name.c_str(), new_name.c_str()), 0);
+    else
+      write_file(new_name, "profile");
+
+    run_command("rm -rf '" + dir + "m1/www/v1'");
+    make_set(respelt(c.bytes));
+    install();
+    EXPECT_EQ(stg.install_error, 0);
+    EXPECT_EQ(in.next.all_done, 1);
+    EXPECT_TRUE(g_questions.asked.empty());
+    EXPECT_EQ(read_file(new_name), c.bytes);
+    EXPECT_EQ(exists(old_name), c.hard_link);
+  }
+}
+
+// [SECTION] A disk that holds no links and no attributes
+
+// A release whose link no file lies beneath: nothing tells before the
+// download that it holds one. The disk refuses it; that is no bad copy of
+// the server's, so no other server is asked, and the alert says what to do.
+TEST_F(Disk, ALinkTheDiskRefusesStopsTheInstallAsTheDisksFailure) {
+  std::string why_not;
+  if (!on_exfat(&why_not)) GTEST_SKIP() << why_not;
+  const std::vector<set_file> files = {set_file("All/Resources/lib/v2.xpl", "plugin"),
+                                       link("All/Resources/lib/current.xpl", "v2.xpl")};
+  make_set(files, "m1");
+  make_set(files, "m2");
+  serve(0, "m1", "127.0.40.3");
+  serve(1, "m2", "127.0.40.4");
+  stg.stream_count = 1;
+  install();
+  EXPECT_NE(stg.install_error, 0);
+  EXPECT_EQ(in.next.all_done, 0);
+  const std::string text = log();
+  EXPECT_NE(text.find("The disk of the installation folder cannot hold a file of the release.\n"
+                      "File: " +
+                      in.dest_dir_path +
+                      "Resources/lib/current.xpl\nError: Function not implemented\n"
+                      "Choose a folder on a disk that holds links, and install again.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("could not get a good copy"), std::string::npos);
+  const std::string archive = "/v1/All/Resources/lib/current.xpl.zip";
+  EXPECT_EQ(served("m1", archive).size() + served("m2", archive).size(), 1u);
+}
+
+// A release with a file beneath one of its links holds a link: the disk is
+// tried at INSTALL, with one link made and removed, and refused before
+// anything is fetched. The window is back where INSTALL was clicked.
+TEST_F(Disk, ALinkTheDiskCannotHoldIsToldAtInstallBeforeAnyDownload) {
+  std::string why_not;
+  if (!on_exfat(&why_not)) GTEST_SKIP() << why_not;
+  make_set({set_file("All/Resources/plugins/A/x.txt", "x"),
+            link("All/Resources/plugins/Current", "A"),
+            set_file("All/Resources/plugins/Current/y.txt", "y")});
+  serve(0, "m1", "127.0.40.5");
+  install();
+  EXPECT_EQ(stg.install_phase, phase_idle);
+  EXPECT_EQ(in.next.all_done, 0);
+  EXPECT_EQ(read_file(dir + "m1/access.log"), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("The disk of the installation folder cannot hold links, and the release has "
+                      "some.\nInstall Location: " +
+                      in.dest_dir_path +
+                      "\nError: Function not implemented\n"
+                      "Choose a folder on a disk that holds links, and install again.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(run_command("find '" + in.dest_dir_path + "' -name '.nimbrel-unpacking*'"), "");
+}
+
+// A file's fork goes into extended attributes, which this disk refuses: it
+// is kept beside the file instead, as on any such disk, and the install is
+// complete.
+TEST_F(Disk, AForkTheDiskHasNoAttributesForIsKeptBesideItsFile) {
+  std::string why_not;
+  if (!on_exfat(&why_not)) GTEST_SKIP() << why_not;
+  // An AppleDouble block holding a resource fork of four bytes.
+  std::string block = std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + std::string(16, '\0');
+  block += std::string("\x00\x01", 2) +
+           std::string("\x00\x00\x00\x02\x00\x00\x00\x26\x00\x00\x00\x04", 12);
+  block += "fork";
+  make_set({set_file("All/Resources/menu.rsrc", "data")
+                .holding({{"menu.rsrc", "data"}, {"__MACOSX/._menu.rsrc", block}})});
+  serve(0, "m1", "127.0.40.6");
+  install();
+  EXPECT_EQ(stg.install_error, 0);
+  EXPECT_EQ(in.next.all_done, 1);
+  EXPECT_EQ(read_file(in.dest_dir_path + "Resources/menu.rsrc"), "data");
+  EXPECT_EQ(read_file(in.dest_dir_path + "Resources/._menu.rsrc"), block);
+  EXPECT_NE(log().find("/._menu.rsrc (Operation not supported)\n"), std::string::npos);
+}
+
+}  // namespace
