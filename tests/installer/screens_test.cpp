@@ -384,18 +384,26 @@ TEST_F(Destination, IsLookedAtOncePerChange) {
   look_at_destination(s);
   EXPECT_EQ(s.dest_is_sim, 0);
 
-  // Renamed away by another program: seen within a few seconds.
-  dest_dir_path = dir + "sim/";
-  look_at_destination(s);
-  EXPECT_EQ(s.dest_is_sim, 1);
-  run_command("mv '" + dir + "sim' '" + dir + "renamed'");
-  const float at = s.free_kb_at;
-  xtim.act_time = at + kFreeSpaceRecheck / 2;
-  look_at_destination(s);
-  EXPECT_EQ(s.dest_is_sim, 1) << "not looked at again yet";
-  xtim.act_time = at + kFreeSpaceRecheck;
-  look_at_destination(s);
-  EXPECT_EQ(s.dest_is_sim, 0);
+  // Renamed away by another program: seen once the look is kFreeSpaceRecheck
+  // seconds old, not a frame before, whatever the clock reads: also where
+  // those seconds later it has passed a power of two, and a float sum of the
+  // two rounds below them.
+  for (const float at : {0.0f, 2.7f, 13.3f, 1021.7f}) {
+    xtim.act_time = at;
+    s = screen_state();
+    dest_dir_path = dir + "sim/";
+    look_at_destination(s);
+    EXPECT_EQ(s.dest_is_sim, 1) << at;
+    run_command("mv '" + dir + "sim' '" + dir + "renamed'");
+    const float due = at + kFreeSpaceRecheck;
+    xtim.act_time = std::nextafter(due, 0.0f);
+    look_at_destination(s);
+    EXPECT_EQ(s.dest_is_sim, 1) << "not looked at again yet at " << at;
+    xtim.act_time = due;
+    look_at_destination(s);
+    EXPECT_EQ(s.dest_is_sim, 0) << "looked at again at " << at;
+    run_command("mv '" + dir + "renamed' '" + dir + "sim'");
+  }
 }
 
 // Space the user frees while the screen shows is seen within a few
