@@ -48,21 +48,26 @@ TEST_F(Engine, FreshInstallThenAnUpdateWithGoneLines) {
       set_file("All/read-only.txt", "mine to change").with_mode(0400),
       set_file("Windows/nimbrel.exe", "MZ").on(2),
   };
-  // Enough bytes that the measured rate passes what four streams ask for
-  // while most files are still to come, however loaded the machine is.
+  // Many files still to come once the rate asks for four streams.
   for (int i = 0; i < 12; ++i)
     release1.push_back(noise("All/Many/f" + std::to_string(i), 200000 + 1000 * size_t(i), i));
   make_set(release1);
   serve(0, "m1", "127.0.12.1");
+  // On a clock that stands still the rate is what has come in over the
+  // least time it is taken over (a second): past 50 KB it asks for four
+  // streams or more, and each finished file starts one more until all four
+  // run.
   int most_streams = 0;
-  install(60, [&] { most_streams = std::max(most_streams, install_progress(in, 1, 1).streams); });
+  engine_tests::install_frames_on_set_clock(in, dir + "directory.txt", 10.0f, [&] {
+    most_streams = std::max(most_streams, install_progress(in, 1, 1).streams);
+  });
   EXPECT_EQ(stg.install_error, 0);
   EXPECT_EQ(in.next.all_done, 1);
   expect_tree(in.dest_dir_path);
   EXPECT_FALSE(exists(in.dest_dir_path + "nimbrel.exe"));  // another platform
   EXPECT_EQ(mode_of(in.dest_dir_path + "nimbrel"), 0755);  // executable, never group-writable
   EXPECT_EQ(mode_of(in.dest_dir_path + "read-only.txt"), 0600);
-  EXPECT_EQ(most_streams, 4);  // loopback is fast: the count grows to four
+  EXPECT_EQ(most_streams, 4);
   EXPECT_EQ(run_command("ls -A '" + in.temp_path + "'"), "");  // no archive left behind
   EXPECT_NE(log().find("EXPANDING file " + in.dest_dir_path + "Resources/a.txt, with result=0.\n"),
             std::string::npos);
