@@ -22,6 +22,7 @@ struct clock_source {
   bool microsecs_started = false;
   bool test_clock = false;
   uint64_t test_micros = 0;
+  uint64_t test_step = 0;  // added after each reading
   bool profile_started = false;
 };
 clock_source g_src;
@@ -73,16 +74,24 @@ void xtim_class::xtim_reset() {
   old = 0;
   last_time = 0.0;
   xtim = xtim_class();
+  // Readings of the clock kept in mnw: from a clock that starts again they
+  // would lie in its future (a press long ago would make the next a double
+  // click).
+  mnw.mouse_down_time = mnw.mouse_move_time = 0.0f;
 }
 
 static uint64_t clock_micros() {
-  if (g_src.test_clock) return g_src.test_micros;
+  if (g_src.test_clock) {
+    const uint64_t now = g_src.test_micros;
+    g_src.test_micros += g_src.test_step;
+    return now;
+  }
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
-void xtim_class::set_test_time(double seconds) {
+void xtim_class::set_test_time(double seconds, double step_per_reading) {
   uint64_t micros = static_cast<uint64_t>(std::llround(seconds * 1e6));
   if (!g_src.test_clock && g_src.microsecs_started) {
     // Already counting on the real clock: carry on from the count reached, so
@@ -93,6 +102,7 @@ void xtim_class::set_test_time(double seconds) {
   }
   g_src.test_clock = true;
   g_src.test_micros = micros;
+  g_src.test_step = static_cast<uint64_t>(std::llround(step_per_reading * 1e6));
 }
 
 uint64_t xtim_class::microsecs() {

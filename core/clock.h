@@ -21,10 +21,14 @@ class xtim_class {
 
   // Tests drive the clock by hand: from the first call on, microsecs() reads
   // this time instead of the monotonic clock (continuing from the count
-  // already reached, if any). Move it forward only.
-  static void set_test_time(double seconds);
+  // already reached, if any). Move it forward only. With a step, every
+  // reading moves the time that far on after it is read, so that work done
+  // until a deadline comes to the same on any machine, however fast or busy
+  // (one thread only reads a stepping clock).
+  static void set_test_time(double seconds, double step_per_reading = 0.0);
   // Back to the state before the first microsecs() call and the first update:
-  // the real clock, no profile started, xtim as constructed.
+  // the real clock, no profile started, xtim as constructed, and the mouse
+  // timing words of mnw at zero.
   static void xtim_reset();
 
   void current_month_day(int* month, int* day) const;

@@ -101,15 +101,18 @@ void look_at_destination(screen_state& s) {
   const std::string key = dest_dir_path + "\n" + std::to_string(stg.dir_state) + "\n" +
                           std::to_string(stg.install_phase);
   const bool changed = key != s.looked_at;
-  // A clock that went back (a new run of the frames) also asks again.
-  const float age = xtim.act_time - s.free_kb_at;
-  if (!changed && age >= 0.0f && age < kFreeSpaceRecheck) return;
+  // A clock that went back (a new run of the frames) also asks again. The
+  // due time is compared as it was stored: an age taken as a difference of
+  // floats can come out a hair short of the recheck's seconds.
+  const float now = xtim.act_time;
+  if (!changed && now >= s.free_kb_at && now < s.free_kb_due) return;
   // What the folder holds is looked at again with the space: another
   // program may have made, filled or renamed it meanwhile.
   s.looked_at = key;
   s.dest_is_sim = path_is_to_a_sim();
   s.free_kb = static_cast<float>(volume_free_kb(dest_dir_path));
-  s.free_kb_at = xtim.act_time;
+  s.free_kb_at = now;
+  s.free_kb_due = now + kFreeSpaceRecheck;
 }
 
 namespace {

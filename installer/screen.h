@@ -46,7 +46,8 @@ struct screen_state {
   std::string looked_at;
   int dest_is_sim = 0;
   float free_kb = -1.0f;
-  float free_kb_at = 0.0f;  // clock seconds of that measure
+  float free_kb_at = 0.0f;   // clock seconds of that measure
+  float free_kb_due = 0.0f;  // clock seconds when it is measured again
   // The destination field's text, and the destination it was made for.
   std::string shown_for, shown_dest;
 };

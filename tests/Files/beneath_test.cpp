@@ -196,8 +196,10 @@ TEST_P(Beneath, RenamesElsewhereNeverFailALookupThroughALinkUp) {
       rename(b.c_str(), a.c_str());
     }
   });
+  // Until the kernel has given way a few times, however a busy machine
+  // schedules the renamer.
   int lookups = 0, failures = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while ((lookups < 2000 || g_beneath.kernel_gave_way < 20) &&
          std::chrono::steady_clock::now() < until) {
     if (beneath_lstat(root, "d/up/a/f", walk_links_inside, &st) != 0) ++failures;
@@ -223,10 +225,14 @@ TEST_P(Beneath, AModeChangesOnlyOnWhatWasLookedAt) {
       if (syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
         ++swaps;
   });
-  // Changed inside, refused as leading out, or anything else (none).
+  // Changed inside, refused as leading out, or anything else (none): until
+  // both have come up and the swapper has swapped a hundred times, however
+  // a busy machine schedules the two threads.
   int changed = 0, refused = 0, other = 0, last_other = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  for (int k = 0; k < 20000 && std::chrono::steady_clock::now() < until; ++k) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int k = 0; (changed == 0 || refused == 0 || swaps.load() <= 100) &&
+                  std::chrono::steady_clock::now() < until;
+       ++k) {
     const int r = beneath_chmod(root, "swap", k % 2 ? 0640 : 0604);
     (r == 0 ? changed : r == EXDEV ? refused : other) += 1;
     if (r != 0 && r != EXDEV) last_other = r;

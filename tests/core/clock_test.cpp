@@ -322,6 +322,22 @@ TEST_F(Clock, DelTimeAndProfileChart) {
             "x= 25000 |    total: 0.250 sec for topwi=2\n");
 }
 
+// A stepping test clock: each reading returns the time, then moves it on by
+// the step, so a loop that works until a deadline does the same number of
+// rounds on any machine; setting the time again keeps or drops the step.
+TEST_F(Clock, AStepTestClockMovesOnByItsStepAtEveryReading) {
+  xtim_class::set_test_time(2.0, 0.001);
+  const uint64_t start = xtim_class::microsecs();
+  const uint64_t deadline = start + 10000;
+  int rounds = 0;
+  while (xtim_class::microsecs() < deadline) ++rounds;
+  EXPECT_EQ(rounds, 9);
+  EXPECT_EQ(xtim_class::microsecs() - start, 11000u);
+  xtim_class::set_test_time(3.0);
+  EXPECT_EQ(xtim_class::microsecs() - start, 1000000u);
+  EXPECT_EQ(xtim_class::microsecs() - start, 1000000u) << "standing still without a step";
+}
+
 // [SECTION] The real clock, the calendar and start values
 
 TEST_F(Clock, RealClockCountsMicrosecondsAndHandsOverToTheTestClock) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -80,15 +81,19 @@ TEST(MessageQueue, WaitingReadReturnsAsSoonAsAMessageArrives) {
   UTL_message_queue* q;
   UTL_message_queue_create(&q);
   for (int timeout : {2000, -1}) {
-    std::thread writer([q] {
+    // Taken before the writer starts, so that nothing arrives before 30 ms.
+    const auto t0 = clk::now();
+    std::atomic<long long> wrote_at{-1};
+    std::thread writer([q, t0, &wrote_at] {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      wrote_at = ms_since(t0);
       UTL_message_queue_write(q, msg(7));
     });
-    auto t0 = clk::now();
     EXPECT_EQ(UTL_message_queue_read(q, timeout), msg(7)) << timeout;
-    long long took = ms_since(t0);
-    EXPECT_GE(took, 25) << timeout;
-    EXPECT_LT(took, 1000) << timeout;
+    const long long took = ms_since(t0);
+    EXPECT_GE(took, 30) << timeout;
+    // Woken by the write, not at the end of a wait or a polling period.
+    EXPECT_LT(took - wrote_at, 1000) << timeout;
     writer.join();
   }
   UTL_message_queue_destroy(q);
@@ -217,8 +222,25 @@ TEST(ThreadPrimitives, SleepJoinAndProcessorCount) {
   EXPECT_TRUE(pthread_equal(t, id) && pthread_equal(t, join));
   EXPECT_EQ(UTL_thread_join(t, join), msg(42));
 
-  std::string nproc = run_command("nproc");
-  EXPECT_EQ(UTL_count_processors(), atoi(nproc.c_str()));
+  // The processors this thread may run on, not the machine's: narrowed to
+  // the first one or two of its mask (as a container or taskset narrows it),
+  // the count follows.
+  cpu_set_t mask;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  const int allowed = CPU_COUNT(&mask);
+  EXPECT_EQ(UTL_count_processors(), allowed);
+  for (int narrowed = 1; narrowed <= std::min(2, allowed); ++narrowed) {
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (int cpu = 0, taken = 0; taken < narrowed; ++cpu)
+      if (CPU_ISSET(cpu, &mask)) {
+        CPU_SET(cpu, &fewer);
+        ++taken;
+      }
+    ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+    EXPECT_EQ(UTL_count_processors(), narrowed);
+    ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+  }
 }
 
 TEST(LazyMempool, BlocksAreCountedWhileHeld) {

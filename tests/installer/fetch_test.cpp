@@ -113,24 +113,30 @@ class Fetch : public testing_support::TempFolderTest {
     install_name = "v1";
   }
 
-  // Calls step every few milliseconds, the clock moving on by `tick`
-  // seconds each time, until done holds or ten seconds have passed.
-  bool poll(const std::function<void()>& step, const std::function<bool()>& done,
-            float tick = 0.0f) {
+  // Calls step every few milliseconds until done holds or ten seconds have
+  // passed.
+  bool poll(const std::function<void()>& step, const std::function<bool()>& done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       step();
-      xtim.act_time += tick;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
   }
 
+  // The manifest fetched until a mirror gave it or none is left. The clock
+  // moves two seconds a poll only while no transfer is under way, in the
+  // pauses between attempts: a transfer's idle limit runs on the same clock,
+  // and ticking through it would give up a mirror that a busy machine is
+  // slow to answer.
   bool fetch_until_settled() {
     return poll(
-        manifest_fetch_step, [] { return stg.dir_state != dir_fetching || no_mirror_left(); },
-        2.0f);
+        [] {
+          manifest_fetch_step();
+          if (!http.slots[kManifestSlot]) xtim.act_time += 2.0f;
+        },
+        [] { return stg.dir_state != dir_fetching || no_mirror_left(); });
   }
 
   std::vector<std::unique_ptr<net_peers::Peer>> servers_;

@@ -384,18 +384,26 @@ TEST_F(Destination, IsLookedAtOncePerChange) {
   look_at_destination(s);
   EXPECT_EQ(s.dest_is_sim, 0);
 
-  // Renamed away by another program: seen within a few seconds.
-  dest_dir_path = dir + "sim/";
-  look_at_destination(s);
-  EXPECT_EQ(s.dest_is_sim, 1);
-  run_command("mv '" + dir + "sim' '" + dir + "renamed'");
-  const float at = s.free_kb_at;
-  xtim.act_time = at + kFreeSpaceRecheck / 2;
-  look_at_destination(s);
-  EXPECT_EQ(s.dest_is_sim, 1) << "not looked at again yet";
-  xtim.act_time = at + kFreeSpaceRecheck;
-  look_at_destination(s);
-  EXPECT_EQ(s.dest_is_sim, 0);
+  // Renamed away by another program: seen once the look is kFreeSpaceRecheck
+  // seconds old, not a frame before, whatever the clock reads: also where
+  // those seconds later it has passed a power of two, and a float sum of the
+  // two rounds below them.
+  for (const float at : {0.0f, 2.7f, 13.3f, 1021.7f}) {
+    xtim.act_time = at;
+    s = screen_state();
+    dest_dir_path = dir + "sim/";
+    look_at_destination(s);
+    EXPECT_EQ(s.dest_is_sim, 1) << at;
+    run_command("mv '" + dir + "sim' '" + dir + "renamed'");
+    const float due = at + kFreeSpaceRecheck;
+    xtim.act_time = std::nextafter(due, 0.0f);
+    look_at_destination(s);
+    EXPECT_EQ(s.dest_is_sim, 1) << "not looked at again yet at " << at;
+    xtim.act_time = due;
+    look_at_destination(s);
+    EXPECT_EQ(s.dest_is_sim, 0) << "looked at again at " << at;
+    run_command("mv '" + dir + "renamed' '" + dir + "sim'");
+  }
 }
 
 // Space the user frees while the screen shows is seen within a few
@@ -667,8 +675,9 @@ TEST_F(Windows, InstallAsksTheTermsThenDecidesThenMakesTheFolders) {
 // A large manifest is read over many frames, each of them short; QUIT ends
 // the program in the middle of it.
 TEST_F(Windows, ALargeManifestIsReadOverShortFramesAndQuitEndsItAtOnce) {
+  const size_t kLines = 200000;
   std::string body = "I\n900 version\nINSTALLER\n\n";
-  for (int i = 0; i < 200000; ++i) {
+  for (size_t i = 0; i < kLines; ++i) {
     if (i % 1000 == 0) body += "DIR All/Resources/gone" + std::to_string(i / 1000) + "/\n";
     body += "FILE 0 0 90017 0 0 GONE old-file-" + std::to_string(i) + ".dat\n";
   }
@@ -681,22 +690,24 @@ TEST_F(Windows, ALargeManifestIsReadOverShortFramesAndQuitEndsItAtOnce) {
   const auto update = g_app_hooks.update;
   g_app_hooks.update = APP_update;
 
-  double longest = 0, whole = 0;
+  // A frame is judged by the lines it reads, on a clock that moves a
+  // millisecond at each reading: the same on any machine, however fast or
+  // busy, and the first frame's drawing (the renderer compiles its shaders
+  // there) counts for nothing.
+  xtim_class::set_test_time(1.0, 0.001);
+  size_t most = 0, read = 0;
   int scanning_frames = 0, stage = 0;
   for (int frame = 0; frame < 2000 && stage == 0; ++frame) {
-    const uint64_t t0 = xtim_class::microsecs();
     MACIBM_event_proc();
-    const double took = (xtim_class::microsecs() - t0) * 1e-6;
-    longest = std::max(longest, took);
-    whole += took;
+    most = std::max(most, sim_info.size() - read);
+    read = sim_info.size();
     dir_read_progress(g_install, &stage, nullptr, nullptr, nullptr);
     if (stage == 0) ++scanning_frames;
   }
-  EXPECT_GT(scanning_frames, 3);
   EXPECT_EQ(stage, 1) << "examining now";
-  // No frame takes more than a small part of the scan (a share, not seconds:
-  // the machine may be busy).
-  EXPECT_LT(longest, whole / 3) << scanning_frames << " frames scanning";
+  EXPECT_EQ(read, kLines);
+  EXPECT_GT(scanning_frames, 3);
+  EXPECT_LE(most, kLines / 5) << "lines read in one frame of " << scanning_frames;
   push_click(960 + 25, 78 + 11);  // QUIT
   MACIBM_event_proc();
   EXPECT_EQ(app_done, 1);

@@ -211,7 +211,10 @@ TEST_F(HttpHandlers, IdleTimeoutEndsStalledTransfers) {
   for (const Case& c : cases) {
     std::string file = dir + (c.path + 1);
     xtim.act_time = 100.0f;
-    EXPECT_EQ(run_slot(stream_slot(3), "127.0.4.15", c.path, file, 0.5), kStillBusy) << c.path;
+    EXPECT_EQ(run_slot(stream_slot(3), "127.0.4.15", c.path, file, 20,
+                       net_peers::wrote(int64_t(strlen(c.on_disk)))),
+              kStillBusy)
+        << c.path;
     down_class* d = http.slots[stream_slot(3)];
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->written, int64_t(strlen(c.on_disk))) << c.path;
@@ -514,7 +517,8 @@ TEST_F(HttpManager, BusySlotAskedForOtherArgumentsStartsOver) {
   Peer peer(net_peers::handler_argv("127.0.4.24", 80), "127.0.4.24", 80, dir + "peer.out");
   ASSERT_TRUE(peer.ready()) << peer.failure();
 
-  EXPECT_EQ(run_slot(stream_slot(1), "127.0.4.24", "/cut", dir + "old", 0.5), kStillBusy);
+  EXPECT_EQ(run_slot(stream_slot(1), "127.0.4.24", "/cut", dir + "old", 20, net_peers::wrote(5)),
+            kStillBusy);
   ASSERT_NE(http.slots[stream_slot(1)], nullptr);
   ASSERT_EQ(http.slots[stream_slot(1)]->written, 5);
   ASSERT_TRUE(exists(dir + "old"));
@@ -531,7 +535,8 @@ TEST_F(HttpManager, AbandonDropsTransferAndPartialFile) {
   ASSERT_TRUE(peer.ready()) << peer.failure();
   write_file(dir + "keep", "earlier download");
 
-  EXPECT_EQ(run_slot(stream_slot(2), "127.0.4.25", "/cut", dir + "part", 0.5), kStillBusy);
+  EXPECT_EQ(run_slot(stream_slot(2), "127.0.4.25", "/cut", dir + "part", 20, net_peers::wrote(5)),
+            kStillBusy);
   ASSERT_TRUE(exists(dir + "part"));
   http.net_abandon(stream_slot(2));
   EXPECT_EQ(http.slots[stream_slot(2)], nullptr);
@@ -539,7 +544,9 @@ TEST_F(HttpManager, AbandonDropsTransferAndPartialFile) {
 
   // A transfer dropped before its head arrived never created its file, so a
   // file of that name from before is left alone.
-  EXPECT_EQ(run_slot(stream_slot(2), "127.0.4.25", "/silent", dir + "keep", 0.3), kStillBusy);
+  EXPECT_EQ(run_slot(stream_slot(2), "127.0.4.25", "/silent", dir + "keep", 20,
+                     net_peers::request_sent),
+            kStillBusy);
   http.net_abandon(stream_slot(2));
   EXPECT_EQ(read_file(dir + "keep"), "earlier download");
   http.net_abandon(stream_slot(2));  // an empty slot: nothing to do

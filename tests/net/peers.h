@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -265,19 +266,24 @@ inline std::vector<std::string> tinyproxy_argv(const std::string& dir, const std
   return {"tinyproxy", "-d", "-c", conf};
 }
 
-// run_slot's answer when the transfer outlasts the seconds it was given.
+// run_slot's answer when the transfer outlasts the seconds it was given, or
+// has come as far as the test waits for.
 inline constexpr int kStillBusy = -1;
 
 // Polls the slot like the frame loop does, but waits on the socket between
 // calls instead of spinning. Returns the first answer that is not net_busy,
-// or kStillBusy when the transfer is still busy after the given seconds.
+// or kStillBusy when the transfer is still busy after the given seconds, or
+// as soon as it is far enough along (a test of a stalled transfer waits for
+// the bytes it stalls after, however slow a busy machine is to send them).
 inline int run_slot(int slot, const std::string& server, const std::string& path,
-                    const std::string& file, double seconds = 20) {
+                    const std::string& file, double seconds = 20,
+                    const std::function<bool(const down_class&)>& far_enough = nullptr) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     int r = http.net_check(slot, server, path, file);
     if (r != net_busy) return r;
     down_class* d = http.slots[slot];
+    if (far_enough && d && far_enough(*d)) return kStillBusy;
     if (d && d->sock) {
       bool reading = d->send_buf.empty() && d->sock->mStatus == PCSBSocket::StatusConnected;
       pollfd p = {d->sock->mSocket, short(reading ? POLLIN : POLLOUT), 0};
@@ -285,6 +291,15 @@ inline int run_slot(int slot, const std::string& server, const std::string& path
     }
   }
   return kStillBusy;
+}
+
+// For run_slot: the transfer has written that many bytes of its body.
+inline std::function<bool(const down_class&)> wrote(int64_t bytes) {
+  return [bytes](const down_class& d) { return d.written >= bytes; };
+}
+// For run_slot: the whole request is sent, and the reply is awaited.
+inline bool request_sent(const down_class& d) {
+  return d.sock && d.send_buf.empty() && d.sock->mStatus == PCSBSocket::StatusConnected;
 }
 
 // Sends the log to a file of the test's folder; text() reads what was written.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <functional>
@@ -53,6 +54,9 @@ inline bool start_install(install_state& in, const std::string& manifest) {
 // and after every frame. Returns the frames it took.
 inline int install_frames(install_state& in, const std::string& manifest, double seconds = 60,
                           const std::function<void()>& observe = nullptr) {
+  // The frame that sees INSTALL has brought the clock up to date: the rate
+  // counts from the install's own start, not from the last frame before it.
+  xtim.xtim_update();
   if (!start_install(in, manifest)) return 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   if (observe) observe();
@@ -65,6 +69,30 @@ inline int install_frames(install_state& in, const std::string& manifest, double
   }
   // One refused at its start is idle again.
   EXPECT_NE(in.stg.install_phase, phase_installing) << "the install did not end in time";
+  return frames;
+}
+
+// The same on a clock the test has set and that stands still: what the
+// engine works out from the time (the rate since the start, and with it the
+// streams it asks for) is the test's to decide. Each frame is one pass over
+// the streams, so observe sees every step; between frames it waits for a
+// socket or a finished unpacking, at most a tenth of a second.
+inline int install_frames_on_set_clock(install_state& in, const std::string& manifest,
+                                       float clock, const std::function<void()>& observe) {
+  xtim.act_time = clock;
+  if (!start_install(in, manifest)) return 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  observe();
+  int frames = 0;
+  while (in.stg.install_phase == phase_installing && std::chrono::steady_clock::now() < deadline) {
+    install_frame_step(in, 0);
+    observe();
+    ++frames;
+    pollfd fds[kInstallReadyFds];
+    poll(fds, static_cast<nfds_t>(install_ready_fds(in, fds, kInstallReadyFds)), 100);
+  }
+  EXPECT_NE(in.stg.install_phase, phase_installing) << "the install did not end in time";
+  EXPECT_EQ(xtim.act_time, clock) << "the clock stood still";
   return frames;
 }
 

@@ -79,6 +79,7 @@ class Manifest : public testing_support::TempFolderTest {
   }
   void TearDown() override {
     in.reset();
+    THREAD_shutdown();  // a case's workers, once its reading has let go of them
     engine_hooks_reset();
     TempFolderTest::TearDown();
   }
@@ -438,25 +439,33 @@ TEST_F(Manifest, ALargeManifestIsReadInBoundedFramesWithinABoundedHeap) {
   body = std::string();
   write_file(in.dest_dir_path + "Resources", "");  // not a folder: nothing is installed
 
+  // As the program runs: the examination on the workers, the frame summing.
+  THREAD_init();
+  THREAD_make_workers();
+  // Each call is judged by its work, on a clock that moves a millisecond at
+  // each reading: the same on any machine, however fast or busy.
+  xtim_class::set_test_time(1.0, 0.001);
   const size_t before = heap_in_use();
   size_t peak = before;
-  double longest = 0, whole = 0;
+  size_t lines_read = 0, summed = 0, most_lines = 0, most_summed = 0;
   int frames = 0, state = dir_fetched;
   std::vector<int> stages;
   double last_value = -1;
   bool forward = true;
   while (state == dir_fetched && frames < 100000) {
-    const uint64_t t0 = xtim_class::microsecs();
     state = dir_read_step(in, dir + "directory.txt", "t", 0.01);
-    const double took = (xtim_class::microsecs() - t0) * 1e-6;
-    longest = std::max(longest, took);
-    whole += took;
     peak = std::max(peak, heap_in_use());
     ++frames;
     int stage = 0;
     double value = 0, total = 0;
     std::string detail;
     dir_read_progress(in, &stage, &value, &total, &detail);
+    most_lines = std::max(most_lines, in.sim_info.size() - lines_read);
+    lines_read = in.sim_info.size();
+    // Once the reading has ended, every file is summed.
+    const size_t now_summed = stage == 1 ? size_t(value) : stage < 0 ? lines_read : 0;
+    most_summed = std::max(most_summed, now_summed - summed);
+    summed = now_summed;
     if (stage < 0) break;
     if (stages.empty() || stages.back() != stage) {
       stages.push_back(stage);
@@ -471,10 +480,10 @@ TEST_F(Manifest, ALargeManifestIsReadInBoundedFramesWithinABoundedHeap) {
   // The panel scans the text, then examines the disk, moving forward only.
   EXPECT_EQ(stages, (std::vector<int>{0, 1}));
   EXPECT_TRUE(forward);
-  // The work is spread: no frame takes more than a small part of the whole
-  // (timed by its share, not in seconds, on a machine that may be busy).
+  // The work is spread: no call scans or sums more than a small part of it.
   EXPECT_GT(frames, 10);
-  EXPECT_LT(longest, whole / 8) << frames << " frames";
+  EXPECT_LE(most_lines, kLines / 5) << "lines scanned in one call of " << frames;
+  EXPECT_LE(most_summed, kLines / 5) << "files summed in one call of " << frames;
   // A GONE line with its path costs a small record: well under the 400 bytes
   // a line that a record per field and a copy of every path for the
   // examination took.

@@ -48,21 +48,26 @@ TEST_F(Engine, FreshInstallThenAnUpdateWithGoneLines) {
       set_file("All/read-only.txt", "mine to change").with_mode(0400),
       set_file("Windows/nimbrel.exe", "MZ").on(2),
   };
-  // Enough bytes that the measured rate passes what four streams ask for
-  // while most files are still to come, however loaded the machine is.
+  // Many files still to come once the rate asks for four streams.
   for (int i = 0; i < 12; ++i)
     release1.push_back(noise("All/Many/f" + std::to_string(i), 200000 + 1000 * size_t(i), i));
   make_set(release1);
   serve(0, "m1", "127.0.12.1");
+  // On a clock that stands still the rate is what has come in over the
+  // least time it is taken over (a second): past 50 KB it asks for four
+  // streams or more, and each finished file starts one more until all four
+  // run.
   int most_streams = 0;
-  install(60, [&] { most_streams = std::max(most_streams, install_progress(in, 1, 1).streams); });
+  engine_tests::install_frames_on_set_clock(in, dir + "directory.txt", 10.0f, [&] {
+    most_streams = std::max(most_streams, install_progress(in, 1, 1).streams);
+  });
   EXPECT_EQ(stg.install_error, 0);
   EXPECT_EQ(in.next.all_done, 1);
   expect_tree(in.dest_dir_path);
   EXPECT_FALSE(exists(in.dest_dir_path + "nimbrel.exe"));  // another platform
   EXPECT_EQ(mode_of(in.dest_dir_path + "nimbrel"), 0755);  // executable, never group-writable
   EXPECT_EQ(mode_of(in.dest_dir_path + "read-only.txt"), 0600);
-  EXPECT_EQ(most_streams, 4);  // loopback is fast: the count grows to four
+  EXPECT_EQ(most_streams, 4);
   EXPECT_EQ(run_command("ls -A '" + in.temp_path + "'"), "");  // no archive left behind
   EXPECT_NE(log().find("EXPANDING file " + in.dest_dir_path + "Resources/a.txt, with result=0.\n"),
             std::string::npos);
@@ -491,9 +496,10 @@ TEST_F(Engine, AMirrorThatDiesMidTransferIsLeftForAnother) {
 }
 
 // A mirror that answers with something that is not the file is given up
-// for it at once; one that does not answer, or answers that it is in
-// trouble, is waited for, here for a patience cut to 3 seconds. With no
-// mirror left the install ends, the old file in place and no rename.
+// for it at once, well before a patience of a minute could run out; one
+// that does not answer, or answers that it is in trouble, is waited for,
+// here for a patience cut to 3 seconds. With no mirror left the install
+// ends, the old file in place and no rename.
 TEST_F(Engine, WhenEveryMirrorFailsTheInstallEndsWithTheOldFileInPlace) {
   const std::string archive = dir + "m1/www/v1/All/doc.txt.zip";
   enum mirror_kind { nginx, nothing_listening, server_error };
@@ -503,21 +509,23 @@ TEST_F(Engine, WhenEveryMirrorFailsTheInstallEndsWithTheOldFileInPlace) {
     mirror_kind kind;
     const char* mirror;
     const char* folder;  // on the mirror: a 503 for every file under "/busy/"
-    // Seconds the install takes: given up at once ends before the patience
-    // could run out, however loaded the machine; waited for, not before it.
+    // The mirrors' patience, and the seconds the install takes: given up at
+    // once ends long before the patience could run out, however loaded the
+    // machine; waited for, not before it.
+    float patience;
     double least, most;
     // Logged; out of reach, either stream's file may be the first given up.
     const char* logged;
     const char* why;  // the alert's last line
   } cases[] = {
-      {"a corrupt archive", "printf corrupt > '" + archive + "'", nginx, "127.0.12.8", "/v1/", 0, 3,
-       "an archive that cannot be read", "Each server refused it or sent a damaged copy."},
-      {"a 404", "rm '" + archive + "'", nginx, "127.0.12.8", "/v1/", 0, 3, "(#404)",
+      {"a corrupt archive", "printf corrupt > '" + archive + "'", nginx, "127.0.12.8", "/v1/", 60, 0,
+       30, "an archive that cannot be read", "Each server refused it or sent a damaged copy."},
+      {"a 404", "rm '" + archive + "'", nginx, "127.0.12.8", "/v1/", 60, 0, 30, "(#404)",
        "Each server refused it or sent a damaged copy."},
-      {"nothing listening", "", nothing_listening, "127.0.12.172", "/v1/", 3, 10,
+      {"nothing listening", "", nothing_listening, "127.0.12.172", "/v1/", 3, 3, 30,
        ": no server has sent it for 3 s.",
        "No server has sent it for 3 seconds: the servers may be down, or your connection."},
-      {"a 503", "", server_error, "127.0.12.176", "/busy/", 3, 10,
+      {"a 503", "", server_error, "127.0.12.176", "/busy/", 3, 3, 30,
        ": no server has sent it for 3 s.",
        "No server has sent it for 3 seconds: the servers may be down, or your connection."},
   };
@@ -543,7 +551,7 @@ TEST_F(Engine, WhenEveryMirrorFailsTheInstallEndsWithTheOldFileInPlace) {
     stg.server_index = 0;
     stg.rename_folder = 1;
     in.this_install_has_exes = 0;
-    in.mirror_patience = 3;
+    in.mirror_patience = c.patience;
     const size_t log_before = log().size();
     const auto start = std::chrono::steady_clock::now();
     install();
@@ -684,7 +692,10 @@ TEST_F(Engine, TheOnlyMirrorComingBackFindsTheInstallWaiting) {
 // while another stream is part way through a file: that transfer carries on
 // from its own mirror, and its bytes are sent once.
 TEST_F(Engine, OneStreamsFailureLeavesTheOtherStreamsTransfersAlone) {
-  make_set({noise("All/big.bin", 400000, 11), noise("All/victim.bin", 30000, 12)}, "m1", "slow/v1");
+  // The big file takes six seconds at the mirrors' rate, forty times the
+  // victim's: room for its failure and its move on a busy machine.
+  make_set({noise("All/big.bin", 1200000, 11), noise("All/victim.bin", 30000, 12)}, "m1",
+           "slow/v1");
   run_command("mkdir -p '" + dir + "m2/www' && cp -a '" + dir + "m1/www/slow' '" + dir +
               "m2/www/'");
   run_command("printf 'XXXXXXXXXXXXXXXX' | dd of='" + dir +
@@ -1557,7 +1568,7 @@ TEST_F(Failing, AFullTemporaryFolderEndsTheInstallWithOneAlertNamingIt) {
     const auto start = std::chrono::steady_clock::now();
     // Held past the failure (the folder fills within seconds at the
     // mirror's rate), so that the jobs are still out when the install ends.
-    install(20, [&] {
+    install(90, [&] {
       if (held && !started) gate = std::make_unique<worker_gate>(std::chrono::seconds(8));
       started = true;
     });
@@ -1567,7 +1578,9 @@ TEST_F(Failing, AFullTemporaryFolderEndsTheInstallWithOneAlertNamingIt) {
     const std::string text = log().substr(from);
     EXPECT_EQ(stg.install_error, 1);
     EXPECT_EQ(in.next.all_done, 0);
-    EXPECT_LT(took, 15);  // not a mirror out of reach: no patience waited out
+    // Not a mirror out of reach: its patience of two minutes is not waited
+    // out, nor half of it, however busy the machine.
+    EXPECT_LT(took, kMirrorPatience / 2);
     EXPECT_EQ(alerts_shown(text), 1u) << text;
     EXPECT_NE(text.find("The installer cannot write to its temporary folder.\nFolder: " +
                         in.temp_path + "\nError: No space left on device"),

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/globals.h"
 #include "platform/frame.h"
 #include "tests/draw/draw_fixture.h"
@@ -41,6 +42,11 @@ namespace {
 std::vector<std::function<void()>> g_script;
 size_t g_step = 0;
 int g_extra_frames = 0;
+// The browser's frames run on the test clock, a fiftieth of a second each
+// however long the machine takes to draw one: two presses a frame apart are
+// a double click on a busy machine too.
+double g_now = 0;
+constexpr double kFrameSeconds = 0.02;
 
 // One frame of the browser: the next step's input first. Past the script the
 // browser is told to cancel, and after that it is closed from outside.
@@ -52,6 +58,8 @@ void scripted_frame() {
   } else {
     testing_support::push_keystroke(SDL_SCANCODE_ESCAPE);
   }
+  g_now += kFrameSeconds;
+  xtim_class::set_test_time(g_now);
   MACIBM_event_proc();
 }
 
@@ -67,7 +75,7 @@ std::function<void()> text(const char* typed) {
 }
 // A press more than a quarter second after the last is no double click.
 std::function<void()> settle() {
-  return [] { usleep(300 * 1000); };
+  return [] { g_now += 0.3; };
 }
 
 // The list's rows are 10 apart around its centre row (10, 180); a fresh
@@ -105,6 +113,8 @@ class Browser : public testing_support::TempFolderTest {
     g_script.clear();
     g_step = 0;
     g_extra_frames = 0;
+    g_now = 1.0;
+    xtim_class::set_test_time(g_now);
     g_widget_hooks.run_frame = scripted_frame;
   }
   void TearDown() override {
@@ -139,7 +149,8 @@ TEST_F(Browser, OpensFoldersClimbsFromAOneLetterFolderAndOpensAFile) {
                           click(kListX, row_y(0, top)),  // a double click opens a/
                           key(SDL_SCANCODE_BACKSPACE),   // back up from "a/"
                           settle(), click(kListX, row_y(1, top)), key(SDL_SCANCODE_RETURN),  // b/
-                          settle(), click(kListX, row_y(0, in_b)), key(SDL_SCANCODE_RETURN)});
+                          settle(), click(kListX, row_y(0, in_b)),
+                          click(kListX, row_y(0, in_b))});  // and another picks the file
   EXPECT_EQ(result, 1);
   EXPECT_EQ(path, "b/plane.acf");
   EXPECT_EQ(mnw.cur_window, wind_main);
