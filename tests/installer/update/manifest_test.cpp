@@ -527,7 +527,10 @@ TEST_F(Manifest, HugeInstalledFilesHoldNoFrameAndNoQuit) {
     const std::string name = "f" + std::to_string(i);
     write_file(in.dest_dir_path + name, "");
     if (i < kHuge) {
-      ASSERT_EQ(truncate((in.dest_dir_path + name).c_str(), off_t(2) << 30), 0);
+      // Hashing one takes many seconds on any processor (MD5 has no faster
+      // path), so a frame that waited on one stands out from a busy
+      // machine's slow frame by far more than the bound below.
+      ASSERT_EQ(truncate((in.dest_dir_path + name).c_str(), off_t(8) << 30), 0);
     }
     body += "FILE 0 0 1 2 3 " + A + " " + name + "\n";
   }
@@ -541,10 +544,10 @@ TEST_F(Manifest, HugeInstalledFilesHoldNoFrameAndNoQuit) {
     dir_read_progress(in, &stage, nullptr, nullptr, nullptr);
   }
   EXPECT_EQ(stage, 1) << "still examining";
-  EXPECT_LT(longest, 1.0) << "a frame waited on a file's hash";
+  EXPECT_LT(longest, 2.0) << "a frame waited on a file's hash";
   const uint64_t t0 = xtim_class::microsecs();
   dir_examine_cancel(in);
-  EXPECT_LT((xtim_class::microsecs() - t0) * 1e-6, 1.0) << "the quit waited on the hashes";
+  EXPECT_LT((xtim_class::microsecs() - t0) * 1e-6, 2.0) << "the quit waited on the hashes";
   THREAD_shutdown();
 }
 
