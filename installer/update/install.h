@@ -205,6 +205,12 @@ struct install_record {
   // Deletions.
   // Folders that held a deleted file: the clean-up removes those left empty.
   std::set<std::string> deleted_files;
+  // The dropped files this run failed to delete (a file gone already or a
+  // link on the way aside): the first, with the system's reason, and how
+  // many. Any of them leaves the install not complete.
+  std::string kept_drop;
+  int kept_drop_code = 0;
+  int kept_drops = 0;
 };
 
 struct install_state : install_record {

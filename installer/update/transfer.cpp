@@ -301,6 +301,16 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
   if (in.stg.log_actions)
     xer << "now we want to nuke a file: DELETING  file " << destination << ", with result=" << r
         << ".\n";
+  // A file that is no longer there (nor a folder on its way) needs no
+  // deleting; anything else that kept it stands is the run's failure, told
+  // at its end, once the rest of the release is in place.
+  if (!through_link && r != 0 && r != ENOENT && r != ENOTDIR) {
+    xer << "Could not delete " << destination << ": " << error_str(r) << ".\n";
+    if (in.kept_drops++ == 0) {
+      in.kept_drop = destination;
+      in.kept_drop_code = r;
+    }
+  }
   if (!through_link) add_folders_above(in, destination, &in.deleted_files);
   // show_del_err never asks for it; the alert stays as it always read. A
   // fatal alert stops the install, which waits for the jobs out: they need
@@ -774,6 +784,22 @@ bool wanted_files_in_place(const install_state& in) {
   return false;
 }
 
+// The dropped files the run could not delete fail it, as the end's alert
+// when nothing else did (logged only when something did): the next start
+// finds them and offers their deletion again.
+void report_kept_drops(install_state& in) {
+  if (in.kept_drops == 0) return;
+  const std::string line2 =
+      "File: " + in.kept_drop +
+      (in.kept_drops > 1 ? " and " + std::to_string(in.kept_drops - 1) + " more" : "");
+  const std::string line3 = "Error: " + error_str(in.kept_drop_code);
+  install_failure(in,
+                  "The installation is not complete: a file the release drops could not be "
+                  "deleted.",
+                  line2.c_str(), line3.c_str(),
+                  "Make its folder writable, then start the installer again.", __FILE__, __LINE__);
+}
+
 // A copy that a dropped name reaches too (one entry spelt two ways on a disk
 // that ignores letter case) ends under the release's spelling, once every
 // job is done, and only while it holds the release's bytes: its entry is
@@ -1021,13 +1047,15 @@ int grab_files(install_state& in) {
     emptied.insert(dropped.begin(), dropped.end());
   }
   clean_up(in, emptied, true);
-  if (in.stg.install_error) return 1;
-  remove_links_leading_out(in);
-  spell_as_released(in);
-  if (!wanted_files_in_place(in)) {
-    in.stg.install_error = 1;
+  if (in.stg.install_error) {
+    report_kept_drops(in);
     return 1;
   }
+  remove_links_leading_out(in);
+  spell_as_released(in);
+  if (!wanted_files_in_place(in)) in.stg.install_error = 1;
+  report_kept_drops(in);
+  if (in.stg.install_error) return 1;
   in.next.all_done = 1;
   rename_installation(in);
   return 1;
@@ -1146,6 +1174,9 @@ void install_prepare(install_state& in) {
   in.next.all_done = 0;
   in.places.clear();
   in.one_file.clear();
+  in.kept_drop.clear();
+  in.kept_drop_code = 0;
+  in.kept_drops = 0;
 }
 
 void install_start(install_state& in) {
