@@ -39,7 +39,8 @@ using testing_support::run_command;
 using testing_support::write_file;
 
 // Loopback addresses (each case runs as its own process): 127.0.15.10 the web
-// host, .11 to .13 mirrors; .14 and .15 take no connection at all.
+// host, .11 to .13 mirrors; .14 and .15 take no connection at all; 127.0.47.10
+// the web host mended after it named no server.
 namespace {
 
 const int kPort = 8015;
@@ -195,13 +196,13 @@ TEST_F(Fetch, AWebHostThatNamesNoServerIsSaidAndNeverAsked) {
     const char* shown;
     const char* why;
   } cases[] = {
-      {"127.0.15.10 ", "127.0.15.10 ", "it holds a blank"},
-      {"http://127.0.15.10/", "http://127.0.15.10/",
+      {"127.0.47.10 ", "127.0.47.10 ", "it holds a blank"},
+      {"http://127.0.47.10/", "http://127.0.47.10/",
        "it holds a slash (a server is a bare name: no \"http://\", no path)"},
-      {"127.0.15.10:abc", "127.0.15.10:abc", "its port is not a number"},
-      {"127.0.15.10:83614", "127.0.15.10:83614", "its port is not one of 1 to 65535"},
-      {"127.0.15.10:", "127.0.15.10:", "its port is empty"},
-      {"127.0.15.10\x1b[2J", "127.0.15.10?[2J", "it holds a control character"},
+      {"127.0.47.10:abc", "127.0.47.10:abc", "its port is not a number"},
+      {"127.0.47.10:83614", "127.0.47.10:83614", "its port is not one of 1 to 65535"},
+      {"127.0.47.10:", "127.0.47.10:", "its port is empty"},
+      {"127.0.47.10\x1b[2J", "127.0.47.10?[2J", "it holds a control character"},
   };
   for (const auto& c : cases) {
     fetch_reset();
@@ -231,10 +232,10 @@ TEST_F(Fetch, AWebHostThatNamesNoServerIsSaidAndNeverAsked) {
         << c.host;
   }
 
-  const std::string web = serve("127.0.15.10");
+  const std::string web = serve("127.0.47.10");
   write_file(web + "serverlist.txt",
              "I\n820 version\nSERVERS\nFINAL v1\nSERVER m.example\n/s/\nM\n");
-  web_host = "127.0.15.10:" + std::to_string(kPort);
+  web_host = "127.0.47.10:" + std::to_string(kPort);
   ASSERT_TRUE(poll(server_list_step, [] { return stg.server_count != -1; }));
   EXPECT_EQ(web_host_problem(), "");
   EXPECT_EQ(stg.server_count, 1);
