@@ -11,6 +11,7 @@
 #include "Files/zip_entries.h"
 #include "installer/sizes.h"
 #include "installer/start.h"
+#include "installer/update/folders.h"
 #include "installer/update/manifest.h"
 #include "installer/update/server_list.h"
 #include "installer/update/transfer.h"
@@ -28,6 +29,8 @@ struct fetch_state {
   net_retry_pause manifest_pause;
   int failures[kMirrorCount] = {};  // kAttemptsPerMirror and more: given up
   bool none_left = false;
+  // The web host found to name no server, and why; empty while it names one.
+  std::string refused_web_host, web_host_problem;
 };
 fetch_state g_fetch;
 
@@ -75,7 +78,25 @@ void mirror_chosen(int i) {
   g_fetch.manifest_pause.reset();
 }
 
+std::string web_host_problem() { return g_fetch.web_host_problem; }
+
 void server_list_step() {
+  // No network could ever answer such a setting: said once, never asked.
+  const std::string problem = http_server_problem(web_host);
+  if (!problem.empty()) {
+    if (g_fetch.web_host_problem.empty() || g_fetch.refused_web_host != web_host) {
+      xer << "The setting _web_host \"" << dest_for_log(web_host)
+          << "\" names no server: " << problem
+          << "; a server is a host name with an optional port of 1 to 65535, so "
+          << "the server list is not fetched.\n";
+      xer.flush();
+    }
+    g_fetch.refused_web_host = web_host;
+    g_fetch.web_host_problem = problem;
+    return;
+  }
+  g_fetch.refused_web_host.clear();
+  g_fetch.web_host_problem.clear();
   if (!g_fetch.list_pause.ready(xtim.act_time)) return;
   const net_result r = net_check_capped(kServerListSlot, web_host, "/serverlist.txt",
                                         server_list_file(), kServerListCap);

@@ -14,7 +14,11 @@ std::string manifest_archive_file();
 std::string manifest_file();
 
 // One poll of the server list's download, while stg.server_count is -1.
+// A web host that can name no server is never asked (and said in the log once).
 void server_list_step();
+// Why web_host names no server, in words for the user, once the server list
+// step found so; empty otherwise.
+std::string web_host_problem();
 // One poll of the manifest's download from the chosen mirror, while
 // stg.dir_state is dir_fetching and there is a mirror.
 void manifest_fetch_step();

@@ -123,7 +123,8 @@ void APP_update() {
                             manifest_percent(),
                             wait.waited,
                             wait.retry_in,
-                            g_install.mirror_patience};
+                            g_install.mirror_patience,
+                            web_host_problem()};
   const screen_text status = status_line(in);
 
   if (stg.install_phase == phase_idle) {

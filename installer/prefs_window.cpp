@@ -20,10 +20,19 @@
 
 int proxy_port_number(const std::string& text) {
   const int port = str_to_int(text);
-  return port >= 1 && port <= 65535 ? port : 0;
+  return http_port_ok(port) ? port : 0;
+}
+
+std::string proxy_port_note(const std::string& text) {
+  if (text.empty() || proxy_port_number(text) != 0) return "";
+  return "not a port of 1 to 65535: no proxy is used";
 }
 
 namespace {
+
+// The proxy's two text fields: where they start and how wide they are.
+const float kProxyFieldX = 85;
+const float kProxyFieldWidth = 455;
 
 const char kPlatforms[] = "Macintosh-Windows-Linux";
 const char kPlatformLabel[] =
@@ -89,9 +98,14 @@ void handle_prefs() {
     } else {
       stg.stream_count = 0;
     }
-    BTN_enterstring(85, 40, &http.proxy_host, 65, "-proxy host", 455, 1);
-    BTN_enterstring(85, 20, &http.proxy_port, 65, "-proxy port", 455, 1);
+    BTN_enterstring(kProxyFieldX, 40, &http.proxy_host, 65, "-proxy host", kProxyFieldWidth, 1);
+    BTN_enterstring(kProxyFieldX, 20, &http.proxy_port, 65, "-proxy port", kProxyFieldWidth, 1);
     if (!http.proxy_port.empty()) http.proxy_port_int = proxy_port_number(http.proxy_port);
+    // Inside the field, at its right end: the window has no room beside it.
+    const std::string note = proxy_port_note(http.proxy_port);
+    if (!note.empty())
+      str_one_line(colr_failure, kProxyFieldX + kProxyFieldWidth - 4, 20, note, charset_ui,
+                   align_right);
 
     // The program is closing: the settings stand as they are.
     if (close_requested && mnw.cur_window == wind_prefs) MACIBM_startwind(wind_main);

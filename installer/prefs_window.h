@@ -9,3 +9,6 @@ void handle_prefs();
 // The proxy port number the typed text gives: 1 to 65535, anything else 0
 // (no proxy).
 int proxy_port_number(const std::string& text);
+// What the window says beside a typed proxy port that gives no proxy; empty
+// for a port or an empty text (which keeps the number it had).
+std::string proxy_port_note(const std::string& text);

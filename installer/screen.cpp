@@ -39,6 +39,12 @@ screen_text status_line(const status_inputs& in) {
   const std::string checking =
       "I am checking the net for the latest version of Nimbrel right now, and I am ";
   if (in.all_done) return {"INSTALLATION COMPLETE!", colr_success};
+  // A setting no network could answer: waiting would be for ever.
+  if (in.server_count == -1 && !in.web_host_problem.empty())
+    return {"I can not look for servers: the setting _web_host is \"" + dest_for_log(web_host) +
+                "\", and " + in.web_host_problem +
+                "! It must be a host name with an optional port, like example.com:8080.",
+            colr_failure};
   if (in.server_count == -1)
     return {"Looking for servers... you need internet for this...", colr_normal_text};
   if (in.server_count == 0)
@@ -133,7 +139,9 @@ void idle_lines(screen_state& s, screen_text out[3]) {
   }
   if (stg.dir_state != dir_read) {
     // While nothing is left to fetch from, no promise of a moment.
-    if (stg.server_count == 0 || stg.dir_state == dir_no_version || no_mirror_left()) return;
+    if (stg.server_count == 0 || stg.dir_state == dir_no_version || no_mirror_left() ||
+        (stg.server_count == -1 && !web_host_problem().empty()))
+      return;
     out[0].text = "I am figuring out what the latest version of Nimbrel is right now...";
     out[1].text = "This may take a moment as I download the latest list of Nimbrel files...";
     return;

@@ -26,6 +26,9 @@ struct status_inputs {
   float waited = -1.0f;
   float retry_in = 0.0f;
   float patience = 0.0f;
+  // Why the web host names no server (the fetch's web_host_problem); empty
+  // while it names one.
+  std::string web_host_problem = "";
 };
 // The status line: the first condition that holds wins.
 screen_text status_line(const status_inputs& in);

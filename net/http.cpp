@@ -31,7 +31,7 @@ std::string agent_text() {
 // [SECTION] proxy settings
 
 bool http_class::UseProxy(const char* server, uint16_t /*port*/) const {
-  if (proxy_port_int == 0 || proxy_host.empty()) return false;
+  if (!http_port_ok(proxy_port_int) || proxy_host.empty()) return false;
   size_t len = strlen(server);
   for (const std::string& ending : proxy_exclude)
     if (ending.size() <= len &&
@@ -41,7 +41,7 @@ bool http_class::UseProxy(const char* server, uint16_t /*port*/) const {
 }
 
 uint16_t http_class::ProxyPort(const char* server, uint16_t port) const {
-  return UseProxy(server, port) ? static_cast<uint16_t>(proxy_port_int & 0xFFFF) : port;
+  return UseProxy(server, port) ? static_cast<uint16_t>(proxy_port_int) : port;
 }
 
 const char* http_class::ProxyHost(const char* server, uint16_t port) const {
@@ -145,7 +145,13 @@ namespace {
 void http_prefs_io(scan_class& scan) {
   scan.str_io(&http.proxy_host, "_proxy_host");
   scan.str_io(&http.proxy_port, "_proxy_port");
-  scan.int_io(&http.proxy_port_int, "_proxy_port_int");
+  // A port out of range would wrap into another port; 0 is "no proxy".
+  if (scan.int_io(&http.proxy_port_int, "_proxy_port_int") && http.proxy_port_int != 0 &&
+      !http_port_ok(http.proxy_port_int)) {
+    xer << "Preference _proxy_port_int " << http.proxy_port_int
+        << " refused: a port is 1 to 65535 (0 for none); the proxy is not used.\n";
+    http.proxy_port_int = 0;
+  }
   // The maker's hosts: written only when changed from the built-in ones, so
   // a new build's defaults reach users who never touched them.
   if (scan.mode == 0) {

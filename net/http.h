@@ -49,7 +49,7 @@ class http_class {
  public:
   std::string proxy_host;
   std::string proxy_port;  // as the user typed it
-  int proxy_port_int = 0;  // 0: no proxy
+  int proxy_port_int = 0;  // 0: no proxy; outside 1..65535 none either
   down_class* slots[kHttpSlots] = {};
   // The status code of the reply each slot's last transfer ended with, kept
   // when net_check answers 1 or 2 (the transfer is gone by then); 0 or -1
@@ -89,34 +89,52 @@ extern http_class http;
 
 // [SECTION] Server names
 
-// Server names come from downloaded lists, so a bad one must fail that one
-// transfer, not end the program. A server is a host name of plain host-name
-// characters (anything else could break the request's head), optionally
-// followed by ":" and a port of 1 to 65535 (80 when none is given), so that a
-// mirror can be served from an unprivileged port. Splits a good one into
-// *host and *port (either may be null); false for anything else.
-inline bool http_split_server(const std::string& server, std::string* host, uint16_t* port) {
+// A TCP port: 1 to 65535; never wrapped into 16 bits.
+inline constexpr long kHighestPort = 65535;
+constexpr bool http_port_ok(long port) { return port >= 1 && port <= kHighestPort; }
+
+// Server names come from downloaded lists and from the preferences, so a bad
+// one must fail that one transfer, not end the program. A server is a host
+// name of plain host-name characters (anything else could break the
+// request's head), optionally followed by ":" and a port of 1 to 65535 (80
+// when none is given), so that a mirror can be served from an unprivileged
+// port. Why a server is none, in words for the user ("it holds a blank");
+// empty for a good one.
+inline std::string http_server_problem(const std::string& server) {
+  if (server.empty()) return "it is empty";
+  // The usual slips of a hand-edited setting first, named for what they are.
+  for (char c : server) {
+    if (c == '/') return "it holds a slash (a server is a bare name: no \"http://\", no path)";
+    if (c == ' ' || c == '\t') return "it holds a blank";
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "it holds a control character";
+  }
   const size_t colon = server.find(':');
   const std::string name = server.substr(0, colon);
-  if (name.empty()) return false;
+  if (name.empty()) return "it has no host name";
   for (char c : name) {
     bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
               c == '-' || c == '.' || c == '_';
-    if (!ok) return false;
+    if (!ok) return std::string("a host name cannot hold \"") + c + "\"";
   }
-  long number = 80;
-  if (colon != std::string::npos) {
-    const std::string digits = server.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5) return false;
-    number = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return false;
-      number = number * 10 + (c - '0');
-    }
-    if (number < 1 || number > 65535) return false;
-  }
-  if (host) *host = name;
-  if (port) *port = static_cast<uint16_t>(number);
+  if (colon == std::string::npos) return "";
+  const std::string digits = server.substr(colon + 1);
+  if (digits.empty()) return "its port is empty";
+  for (char c : digits)
+    if (c < '0' || c > '9') return "its port is not a number";
+  if (digits.size() > 5 || !http_port_ok(std::stol(digits)))
+    return "its port is not one of 1 to 65535";
+  return "";
+}
+
+// Splits a good server into *host and *port (either may be null); false for
+// anything else.
+inline bool http_split_server(const std::string& server, std::string* host, uint16_t* port) {
+  if (!http_server_problem(server).empty()) return false;
+  const size_t colon = server.find(':');
+  if (host) *host = server.substr(0, colon);
+  if (port)
+    *port = colon == std::string::npos ? 80
+                                       : static_cast<uint16_t>(std::stol(server.substr(colon + 1)));
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include "core/clock.h"
 #include "core/constants.h"
 #include "core/globals.h"
+#include "draw/colors.h"
 #include "Files/io_utils.h"
 #include "installer/screen.h"
 #include "installer/start.h"
@@ -38,7 +39,8 @@ using testing_support::run_command;
 using testing_support::write_file;
 
 // Loopback addresses (each case runs as its own process): 127.0.15.10 the web
-// host, .11 to .13 mirrors; .14 and .15 take no connection at all.
+// host, .11 to .13 mirrors; .14 and .15 take no connection at all; 127.0.47.10
+// the web host mended after it named no server.
 namespace {
 
 const int kPort = 8015;
@@ -188,6 +190,60 @@ TEST_F(Fetch, APageThatIsNoListIsAFailedFetchTriedAgainAfterAPause) {
   write_file(web + "serverlist.txt",
              "I\n820 version\nSERVERS\nFINAL v1\nSERVER m.example\n/s/\nM\n");
   ASSERT_TRUE(poll(server_list_step, [] { return stg.server_count != -1; }));
+  EXPECT_EQ(stg.server_count, 1);
+}
+
+// A web host that can name no server is no network trouble: the window says
+// so in place of "Looking for servers", the log once, and it is never asked.
+// A good one again (the user mended it) is fetched from at once.
+TEST_F(Fetch, AWebHostThatNamesNoServerIsSaidAndNeverAsked) {
+  const struct {
+    const char* host;
+    const char* shown;
+    const char* why;
+  } cases[] = {
+      {"127.0.47.10 ", "127.0.47.10 ", "it holds a blank"},
+      {"http://127.0.47.10/", "http://127.0.47.10/",
+       "it holds a slash (a server is a bare name: no \"http://\", no path)"},
+      {"127.0.47.10:abc", "127.0.47.10:abc", "its port is not a number"},
+      {"127.0.47.10:83614", "127.0.47.10:83614", "its port is not one of 1 to 65535"},
+      {"127.0.47.10:", "127.0.47.10:", "its port is empty"},
+      {"127.0.47.10\x1b[2J", "127.0.47.10?[2J", "it holds a control character"},
+  };
+  for (const auto& c : cases) {
+    fetch_reset();
+    web_host = c.host;
+    const size_t from = log().size();
+    for (int i = 0; i < 40; ++i, xtim.act_time += 5.0f) {
+      server_list_step();
+      ASSERT_EQ(http.slots[kServerListSlot], nullptr) << c.host << ": never asked";
+    }
+    const std::string said = log().substr(from);
+    const std::string line = std::string("The setting _web_host \"") + c.shown +
+                             "\" names no server: " + c.why +
+                             "; a server is a host name with an optional port of 1 to 65535, so "
+                             "the server list is not fetched.\n";
+    EXPECT_EQ(said, line) << c.host;
+    EXPECT_EQ(web_host_problem(), c.why) << c.host;
+    EXPECT_EQ(stg.server_count, -1);
+
+    status_inputs in = {0, -1, dir_fetching, false, false, false, 0};
+    in.web_host_problem = web_host_problem();
+    const screen_text status = status_line(in);
+    EXPECT_EQ(status.colour, colr_failure) << c.host;
+    EXPECT_EQ(status.text, std::string("I can not look for servers: the setting _web_host is \"") +
+                               c.shown + "\", and " + c.why +
+                               "! It must be a host name with an optional port, like "
+                               "example.com:8080.")
+        << c.host;
+  }
+
+  const std::string web = serve("127.0.47.10");
+  write_file(web + "serverlist.txt",
+             "I\n820 version\nSERVERS\nFINAL v1\nSERVER m.example\n/s/\nM\n");
+  web_host = "127.0.47.10:" + std::to_string(kPort);
+  ASSERT_TRUE(poll(server_list_step, [] { return stg.server_count != -1; }));
+  EXPECT_EQ(web_host_problem(), "");
   EXPECT_EQ(stg.server_count, 1);
 }
 

@@ -156,6 +156,47 @@ TEST_F(PrefsTest, NumbersConvertLikeAtoiWithoutOverflow) {
   }
 }
 
+// A proxy port outside 1..65535, by hand in the file or as an option, is
+// refused and said once in the log: the proxy is not used, where the port
+// would otherwise wrap into another one. 0 is "no proxy" and says nothing.
+TEST_F(PrefsTest, AProxyPortOutOfRangeIsRefused) {
+  const struct {
+    const char* text;
+    int port;
+    const char* refused;  // the value the log names, or none
+  } cases[] = {
+      {"3128", 3128, nullptr},
+      {"65535", 65535, nullptr},
+      {"0", 0, nullptr},
+      {"83614", 0, "83614"},
+      {"65536", 0, "65536"},
+      {"-1", 0, "-1"},
+      {"99999999999", 0, "2147483647"},
+  };
+  for (bool option : {false, true}) {
+    for (const auto& c : cases) {
+      http.proxy_port_int = 8080;
+      cmdline.clear();
+      if (option) cmdline["--pref:_proxy_port_int"] = c.text;
+      write_prefs(std::string(kHeader) + "_proxy_host proxy.lan\n" +
+                  (option ? "" : std::string("_proxy_port_int ") + c.text + "\n"));
+      const size_t from = log().size();
+      pref.IO_set(pref_set_installer, 0);
+      const std::string said = log().substr(from);
+      EXPECT_EQ(http.proxy_port_int, c.port) << c.text;
+      EXPECT_EQ(http.UseProxy("www.example.org", 80), c.port != 0) << c.text;
+      if (c.refused)
+        EXPECT_NE(said.find(std::string("Preference _proxy_port_int ") + c.refused +
+                            " refused: a port is 1 to 65535 (0 for none); the proxy is not "
+                            "used.\n"),
+                  std::string::npos)
+            << c.text << ": " << said;
+      else
+        EXPECT_EQ(said.find("_proxy_port_int"), std::string::npos) << c.text << ": " << said;
+    }
+  }
+}
+
 // The defaults stand in for a file that is not a preferences file, and the
 // log says so; an empty or missing one is a first run, and says nothing.
 TEST_F(PrefsTest, UnusableFilesChangeNothing) {

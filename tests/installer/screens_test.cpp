@@ -722,11 +722,18 @@ TEST_F(Windows, ALargeManifestIsReadOverShortFramesAndQuitEndsItAtOnce) {
 // pushes its input and a close request, so the window runs one frame with
 // the input and closes after it.
 TEST_F(Windows, PreferencesTakeTheStreamsTheProxyPortAndKeepThePlatformWhileInstalling) {
+  // What the window says beside a typed port that gives no proxy.
+  const std::string none = "not a port of 1 to 65535: no proxy is used";
   const struct {
     const char* typed;
     int port;
-  } ports[] = {{"8080", 8080}, {"65535", 65535}, {"65536", 0}, {"0", 0}, {"-80", 0}};
-  for (const auto& p : ports) EXPECT_EQ(proxy_port_number(p.typed), p.port) << p.typed;
+    std::string note;
+  } ports[] = {{"8080", 8080, ""}, {"65535", 65535, ""}, {"65536", 0, none}, {"83614", 0, none},
+               {"0", 0, none},     {"-80", 0, none},     {"80a", 0, none},   {"", 0, ""}};
+  for (const auto& p : ports) {
+    EXPECT_EQ(proxy_port_number(p.typed), p.port) << p.typed;
+    EXPECT_EQ(proxy_port_note(p.typed), p.note) << p.typed;
+  }
 
   stg.stream_count = 0;
   click_in(30, 153, 212, 194);  // the manual streams box

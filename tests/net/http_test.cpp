@@ -281,25 +281,35 @@ TEST_F(HttpHostNames, APortIsOneTo65535AfterTheOneColon) {
     bool ok;
     const char* host;
     int port;
+    const char* problem;  // as the user is told
   } cases[] = {
-      {"mirror.example", true, "mirror.example", 80},
-      {"mirror.example:8080", true, "mirror.example", 8080},
-      {"127.0.0.1:1", true, "127.0.0.1", 1},
-      {"a:65535", true, "a", 65535},
-      {"a:00080", true, "a", 80},
-      {"a:0", false, "", 0},
-      {"a:65536", false, "", 0},
-      {"a:123456", false, "", 0},
-      {"a:", false, "", 0},
-      {":80", false, "", 0},
-      {"a:8a", false, "", 0},
-      {"a:+80", false, "", 0},
-      {"a:1:2", false, "", 0},
-      {"a b:80", false, "", 0},
+      {"mirror.example", true, "mirror.example", 80, ""},
+      {"mirror.example:8080", true, "mirror.example", 8080, ""},
+      {"127.0.0.1:1", true, "127.0.0.1", 1, ""},
+      {"a:65535", true, "a", 65535, ""},
+      {"a:00080", true, "a", 80, ""},
+      {"a:0", false, "", 0, "its port is not one of 1 to 65535"},
+      {"a:65536", false, "", 0, "its port is not one of 1 to 65535"},
+      {"host:83614", false, "", 0, "its port is not one of 1 to 65535"},
+      {"a:123456", false, "", 0, "its port is not one of 1 to 65535"},
+      {"a:", false, "", 0, "its port is empty"},
+      {":80", false, "", 0, "it has no host name"},
+      {"", false, "", 0, "it is empty"},
+      {"a:8a", false, "", 0, "its port is not a number"},
+      {"host:abc", false, "", 0, "its port is not a number"},
+      {"a:+80", false, "", 0, "its port is not a number"},
+      {"a:1:2", false, "", 0, "its port is not a number"},
+      {"a b:80", false, "", 0, "it holds a blank"},
+      {"host ", false, "", 0, "it holds a blank"},
+      {"http://host/", false, "", 0,
+       "it holds a slash (a server is a bare name: no \"http://\", no path)"},
+      {"host\r", false, "", 0, "it holds a control character"},
+      {"h@st", false, "", 0, "a host name cannot hold \"@\""},
   };
   for (const auto& c : cases) {
     std::string host = "unchanged";
     uint16_t port = 0;
+    EXPECT_EQ(http_server_problem(c.server), c.problem) << c.server;
     EXPECT_EQ(http_split_server(c.server, &host, &port), c.ok) << c.server;
     EXPECT_EQ(http_host_name_ok(c.server), c.ok) << c.server;
     if (c.ok) {
@@ -381,7 +391,7 @@ TEST_F(HttpProxy, TinyproxyErrorPageOnDeadOriginFails) {
 
 TEST_F(HttpProxy, Rules) {
   http.proxy_host = "proxy.lan";
-  http.proxy_port_int = 0x13039;  // only the low 16 bits are a port
+  http.proxy_port_int = 12345;
   gProxyExclude = {"mirror.example", "internal"};
   struct Case {
     const char* server;
@@ -395,12 +405,19 @@ TEST_F(HttpProxy, Rules) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(http.UseProxy(c.server, 80), c.proxied) << c.server;
-    EXPECT_EQ(http.ProxyPort(c.server, 80), c.proxied ? 0x3039 : 80) << c.server;
+    EXPECT_EQ(http.ProxyPort(c.server, 80), c.proxied ? 12345 : 80) << c.server;
     EXPECT_STREQ(http.ProxyHost(c.server, 80), c.proxied ? "proxy.lan" : c.server);
   }
   gProxyExclude.clear();
   http.proxy_port_int = 0;
   EXPECT_FALSE(http.UseProxy("www.example.org", 80)) << "no port, no proxy";
+  // A port outside 1..65535 is none: never wrapped into another port.
+  for (int port : {0x13039, 83614, 65536, -1, -3128, INT32_MIN}) {
+    http.proxy_port_int = port;
+    EXPECT_FALSE(http.UseProxy("www.example.org", 80)) << port;
+    EXPECT_EQ(http.ProxyPort("www.example.org", 80), 80) << port;
+    EXPECT_STREQ(http.ProxyHost("www.example.org", 80), "www.example.org") << port;
+  }
   http.proxy_port_int = 3128;
   http.proxy_host.clear();
   EXPECT_FALSE(http.UseProxy("www.example.org", 80)) << "no host, no proxy";
