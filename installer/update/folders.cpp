@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <vector>
@@ -172,6 +173,76 @@ bool link_to_a_folder(const install_state& in, const std::string& rel) {
                     S_ISDIR(st.st_mode);
   close(folder);
   return link;
+}
+
+namespace {
+
+// Links followed on one way before it counts as a loop, as the system counts.
+const int kLinksOnAWayMost = 40;
+
+std::vector<std::string> parts_of(const std::string& text) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= text.size();) {
+    size_t slash = text.find('/', at);
+    if (slash == std::string::npos) slash = text.size();
+    if (slash > at) parts.push_back(text.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool link_needs_dest_name(const install_state& in, const std::string& rel, std::string* text) {
+  std::string folder = app_path + in.dest_dir_path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const size_t leaf_at = folder.rfind('/');
+  if (leaf_at == std::string::npos) return false;
+  const std::string leaf = folder.substr(leaf_at + 1);
+  char resolved[PATH_MAX];
+  if (!realpath(leaf_at == 0 ? "/" : folder.substr(0, leaf_at).c_str(), resolved)) return false;
+  const std::string parent = resolved;
+  const dest_reach reach = reach_of(in, rel);
+  const std::string link = reach.root + reach.rel;
+  if (UTL_read_link(link.c_str(), text) != 0 || text->empty()) return false;
+  // The way the system takes, step by step from the folder that holds the
+  // link: the rename changes only the step that looks the folder's name up
+  // in the folder above it.
+  std::string at;
+  if ((*text)[0] != '/') {
+    if (!realpath(link.substr(0, link.rfind('/') + 1).c_str(), resolved)) return false;
+    at = resolved;
+  } else {
+    at = "/";
+  }
+  std::vector<std::string> way = parts_of(*text);
+  std::reverse(way.begin(), way.end());  // the next step last
+  for (int links = 0; !way.empty();) {
+    const std::string step = way.back();
+    way.pop_back();
+    if (step == ".") continue;
+    if (step == "..") {
+      const size_t slash = at.rfind('/');
+      at.erase(slash == 0 ? 1 : slash);
+      continue;
+    }
+    if (at == parent && step == leaf) return true;
+    const std::string next = (at == "/" ? at : at + "/") + step;
+    struct stat st;
+    if (lstat(next.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) {
+      at = next;
+      continue;
+    }
+    std::string further;
+    if (++links > kLinksOnAWayMost || UTL_read_link(next.c_str(), &further) != 0 ||
+        further.empty())
+      return false;
+    if (further[0] == '/') at = "/";
+    std::vector<std::string> parts = parts_of(further);
+    way.insert(way.end(), parts.rbegin(), parts.rend());
+  }
+  return false;
 }
 
 namespace {

@@ -276,9 +276,11 @@ void start_examination(reading* r) {
   r->step = r->count / 200 > 1 ? r->count / 200 : 1;
 }
 
-// The folders the lines of this system want, gathered until the deadline;
-// true once all are. The lines of a folder follow each other: a folder is
-// taken once for all of them.
+// The folders that the lines of this system have files in, the dropped
+// lines too, gathered until the deadline; true once all are. A folder whose
+// files a release all drops is reached through the user's link as well, so
+// that they are deleted where they lie. The lines of a folder follow each
+// other: a folder is taken once for all of them.
 bool gather_folders(reading* r, uint64_t deadline) {
   install_state& in = *r->in;
   for (size_t k = 0; r->gathered < r->count; ++k) {
@@ -287,7 +289,7 @@ bool gather_folders(reading* r, uint64_t deadline) {
     const size_t i = r->gathered++;
     const file_version_struct& e = in.sim_info[i].back();
     const int last = static_cast<int>(in.sim_info[i].size()) - 1;
-    if (e.sig_want == "GONE" || !want_this_f(in, static_cast<int>(i), last, e.type)) continue;
+    if (!want_this_f(in, static_cast<int>(i), last, e.type)) continue;
     const size_t first = e.path.find('/'), leaf = e.path.rfind('/');
     if (first == std::string::npos || leaf == first) continue;  // in the destination's own folder
     const std::string folder = e.path.substr(first + 1, leaf - first - 1);
