@@ -235,8 +235,7 @@ bool link_needs_dest_name(const install_state& in, const std::string& rel, std::
       continue;
     }
     std::string further;
-    if (++links > kLinksOnAWayMost || UTL_read_link(next.c_str(), &further) != 0 ||
-        further.empty())
+    if (++links > kLinksOnAWayMost || UTL_read_link(next.c_str(), &further) != 0 || further.empty())
       return false;
     if (further[0] == '/') at = "/";
     std::vector<std::string> parts = parts_of(further);
@@ -306,6 +305,49 @@ void make_dir_error(install_state& in, const std::string& path, int code) {
                   error.c_str(), location.c_str(), where.c_str(), "Installer-f/utils", 177);
 }
 
+namespace {
+
+// What the first link on the way to the folder rel (not one of the user's
+// counted as a folder) does instead of leading to a folder in the
+// destination; "" when no link stands on the way.
+std::string link_on_the_way_does(const install_state& in, const std::string& rel) {
+  for (size_t slash = rel.find('/');; slash = rel.find('/', slash + 1)) {
+    const std::string part = rel.substr(0, slash);
+    const dest_reach reach = reach_of(in, part);
+    struct stat st;
+    std::string text;
+    if (!is_user_link(in, part) && beneath_lstat(reach.root, reach.rel, walk_no_links, &st) == 0 &&
+        S_ISLNK(st.st_mode) && beneath_read_link(reach.root, reach.rel, &text) == 0) {
+      const std::string link = "the link " + in.dest_dir_path + part;
+      const std::string path = reach.root + reach.rel;
+      if (stat(path.c_str(), &st) != 0) return link + " leads to nothing";
+      if (!S_ISDIR(st.st_mode)) return link + " leads to a file";
+      if (!text.empty() && text[0] == '/')
+        return link + " names the folder it leads to by a full path, which is not followed";
+      return link + " leads outside the destination";
+    }
+    if (slash == std::string::npos) return "";
+  }
+}
+
+// Whether making the folder rel failed with r because a link on its way
+// leads to no folder in the destination: then the log says what it does,
+// and the unpacking finds it in the way.
+bool refused_by_a_link(const install_state& in, const std::string& rel, int r) {
+  if (r != EXDEV && r != ELOOP && r != ENOENT && r != ENOTDIR) return false;
+  const std::string does = link_on_the_way_does(in, rel);
+  if (does.empty()) {
+    if (r != EXDEV && r != ELOOP) return false;
+    xer << "Not making " << in.dest_dir_path << rel
+        << ": a link takes it outside the destination.\n";
+    return true;
+  }
+  xer << "Not making " << in.dest_dir_path << rel << ": " << does << ".\n";
+  return true;
+}
+
+}  // namespace
+
 void make_dirs(install_state& in) {
   const std::string& dest_dir_path = in.dest_dir_path;
   // The destination and every folder above it; the part before the first
@@ -339,18 +381,15 @@ void make_dirs(install_state& in) {
   struct stat dest_stat;
   const bool dest_there =
       stat(dest_root(in).c_str(), &dest_stat) == 0 && S_ISDIR(dest_stat.st_mode);
-  // Made beneath the destination: a link on the way that leads outside
-  // refuses the folder. Where a file stands in a folder's way, the unpacking
-  // decides what may go.
+  // Made beneath the destination: a link on the way that does not lead to
+  // a folder in it refuses the folder. Where a file or such a link stands in
+  // a folder's way, the unpacking decides what may go.
   for (const std::string& folder : folders) {
     const std::string path = dest_dir_path + folder;
     if (is_user_link(in, folder)) continue;
     const dest_reach reach = reach_of(in, folder);
     int r = beneath_mkdir(reach.root, reach.rel, 0755);
-    if (r == EXDEV || r == ELOOP) {
-      xer << "Not making " << path << ": a link takes it outside the destination.\n";
-      continue;
-    }
+    if (refused_by_a_link(in, folder, r)) continue;
     if (r == ENOTDIR && dest_there) continue;
     if (show_make_dir_err(r)) {
       make_dir_error(in, path, r);
@@ -362,10 +401,7 @@ void make_dirs(install_state& in) {
     if (is_user_link(in, folder)) continue;
     const dest_reach reach = reach_of(in, folder);
     int r = beneath_mkdir(reach.root, reach.rel, 0755);
-    if (r == EXDEV || r == ELOOP)
-      xer << "Not making " << dest_dir_path << folder
-          << ": a link takes it outside the destination.\n";
-    else if (show_make_dir_err(r))
+    if (!refused_by_a_link(in, folder, r) && show_make_dir_err(r))
       make_dir_error(in, dest_dir_path + folder, r);
   }
 
