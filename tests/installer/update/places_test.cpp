@@ -722,11 +722,12 @@ TEST_F(Places, AUsersLinkToAFileOrToNothingWhereTheReleaseAddsAFolderIsInTheWay)
                                   "a link takes it outside the destination"})
           EXPECT_EQ(said.find(wrong), std::string::npos) << said;
         EXPECT_EQ(said.find("file " + place + "/"), std::string::npos) << said;
-        if (std::string(c.place) == "newtop")
+        if (std::string(c.place) == "newtop") {
           EXPECT_NE(said.find("Not making " + place + "/sub: the link " + place +
                               (to_a_file ? " leads to a file.\n" : " leads to nothing.\n")),
                     std::string::npos)
               << said;
+        }
         char got[4096];
         const ssize_t n = readlink(place.c_str(), got, sizeof got);
         EXPECT_EQ(n >= 0 ? std::string(got, size_t(n)) : "(no link)", text);

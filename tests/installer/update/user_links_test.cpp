@@ -313,6 +313,10 @@ TEST_F(UserLinks, AFirstInstallGoesThroughTheLinksTheUserMadeBeforehand) {
     expect_complete_unasked();
     expect_links();
     expect_tree(dest);
+    // What lands behind each link was counted for the room on its disk.
+    std::vector<std::string> behind;
+    for (const auto& b : in.disk_req_behind) behind.push_back(b.first);
+    EXPECT_EQ(behind, (std::vector<std::string>{dest + kScenery + "/", dest + kData + "/"}));
     EXPECT_EQ(names_in(disk + "/tiles"), "t0.dat t1.dat t2.dat t3.dat t4.dat t5.dat ");
     EXPECT_EQ(names_in(dest + kMyData), "d0.dat d1.dat d2.dat d3.dat d4.dat d5.dat old ");
     expect_nothing_left();
