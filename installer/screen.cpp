@@ -7,6 +7,9 @@
 //   [SECTION] Drawing
 #include "installer/screen.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -103,6 +106,46 @@ int manifest_percent() {
   return static_cast<int>(d->written * 100 / d->content_length);
 }
 
+namespace {
+
+// The disk of path's nearest folder that exists; false when none.
+bool device_of(std::string path, dev_t* device) {
+  struct stat st;
+  for (;;) {
+    if (stat(path.c_str(), &st) == 0) {
+      *device = st.st_dev;
+      return true;
+    }
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path == "/") return false;
+    path.erase(slash == 0 ? 1 : slash);
+  }
+}
+
+// What goes behind the user's links onto disks other than the
+// destination's, a disk once however many links lead to it.
+void measure_linked_disks(screen_state& s) {
+  s.linked_disks.clear();
+  dev_t dest_device = 0;
+  const bool dest_known = device_of(app_path + dest_dir_path, &dest_device);
+  for (const auto& behind : g_install.disk_req_behind) {
+    struct stat st;
+    if (stat(behind.first.c_str(), &st) != 0 || (dest_known && st.st_dev == dest_device)) continue;
+    auto disk =
+        std::find_if(s.linked_disks.begin(), s.linked_disks.end(),
+                     [&st](const screen_state::linked_disk& d) { return d.device == st.st_dev; });
+    if (disk == s.linked_disks.end()) {
+      s.linked_disks.push_back(
+          {st.st_dev, behind.first, static_cast<float>(volume_free_kb(behind.first)), 0.0f});
+      disk = s.linked_disks.end() - 1;
+    }
+    disk->need_kb += behind.second;
+  }
+}
+
+}  // namespace
+
 void look_at_destination(screen_state& s) {
   const std::string key = dest_dir_path + "\n" + std::to_string(stg.dir_state) + "\n" +
                           std::to_string(stg.install_phase);
@@ -119,6 +162,7 @@ void look_at_destination(screen_state& s) {
   s.free_kb = static_cast<float>(volume_free_kb(dest_dir_path));
   s.free_kb_at = now;
   s.free_kb_due = now + kFreeSpaceRecheck;
+  measure_linked_disks(s);
 }
 
 namespace {
@@ -166,7 +210,21 @@ void idle_lines(screen_state& s, screen_text out[3]) {
   } else if (s.tot_disk_req > 0 && s.tot_availabl > 0) {
     out[1].text =
         "You have " + s.tot_availabl_str + " of drive space available for the selected directory.";
-    if (s.tot_availabl > s.tot_disk_req) {
+    // The files behind the user's links to other disks need room there, the
+    // rest here.
+    float here = s.tot_disk_req;
+    const screen_state::linked_disk* short_disk = nullptr;
+    for (const screen_state::linked_disk& d : s.linked_disks) {
+      here -= d.need_kb;
+      if (!short_disk && d.free_kb >= 0.0f && d.free_kb <= d.need_kb) short_disk = &d;
+    }
+    if (short_disk) {
+      std::string free;
+      set_size_str(short_disk->free_kb, free);
+      out[1].text =
+          "You have " + free + " of drive space available on the disk of " + short_disk->root + ".";
+    }
+    if (s.tot_availabl > here && !short_disk) {
       s.disk_space_avail = 1;
       out[2] = {"You may install at will.", colr_success};
     } else {

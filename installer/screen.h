@@ -3,9 +3,12 @@
 // drawing of its panels, read-outs and progress bar.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct screen_text {
   std::string text;
@@ -51,6 +54,15 @@ struct screen_state {
   float free_kb = -1.0f;
   float free_kb_at = 0.0f;   // clock seconds of that measure
   float free_kb_due = 0.0f;  // clock seconds when it is measured again
+  // The other disks that the user's links in the destination lead to, with
+  // what the install puts on each: measured with the destination's, which
+  // then needs room only for the rest.
+  struct linked_disk {
+    dev_t device = 0;
+    std::string root;  // the first folder a link leads to on it
+    float free_kb = -1.0f, need_kb = 0.0f;
+  };
+  std::vector<linked_disk> linked_disks;
   // The destination field's text, and the destination it was made for.
   std::string shown_for, shown_dest;
 };

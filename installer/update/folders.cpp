@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <vector>
@@ -176,6 +177,75 @@ bool link_to_a_folder(const install_state& in, const std::string& rel) {
 
 namespace {
 
+// Links followed on one way before it counts as a loop, as the system counts.
+const int kLinksOnAWayMost = 40;
+
+std::vector<std::string> parts_of(const std::string& text) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= text.size();) {
+    size_t slash = text.find('/', at);
+    if (slash == std::string::npos) slash = text.size();
+    if (slash > at) parts.push_back(text.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool link_needs_dest_name(const install_state& in, const std::string& rel, std::string* text) {
+  std::string folder = app_path + in.dest_dir_path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const size_t leaf_at = folder.rfind('/');
+  if (leaf_at == std::string::npos) return false;
+  const std::string leaf = folder.substr(leaf_at + 1);
+  char resolved[PATH_MAX];
+  if (!realpath(leaf_at == 0 ? "/" : folder.substr(0, leaf_at).c_str(), resolved)) return false;
+  const std::string parent = resolved;
+  const dest_reach reach = reach_of(in, rel);
+  const std::string link = reach.root + reach.rel;
+  if (UTL_read_link(link.c_str(), text) != 0 || text->empty()) return false;
+  // The way the system takes, step by step from the folder that holds the
+  // link: the rename changes only the step that looks the folder's name up
+  // in the folder above it.
+  std::string at;
+  if ((*text)[0] != '/') {
+    if (!realpath(link.substr(0, link.rfind('/') + 1).c_str(), resolved)) return false;
+    at = resolved;
+  } else {
+    at = "/";
+  }
+  std::vector<std::string> way = parts_of(*text);
+  std::reverse(way.begin(), way.end());  // the next step last
+  for (int links = 0; !way.empty();) {
+    const std::string step = way.back();
+    way.pop_back();
+    if (step == ".") continue;
+    if (step == "..") {
+      const size_t slash = at.rfind('/');
+      at.erase(slash == 0 ? 1 : slash);
+      continue;
+    }
+    if (at == parent && step == leaf) return true;
+    const std::string next = (at == "/" ? at : at + "/") + step;
+    struct stat st;
+    if (lstat(next.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) {
+      at = next;
+      continue;
+    }
+    std::string further;
+    if (++links > kLinksOnAWayMost || UTL_read_link(next.c_str(), &further) != 0 || further.empty())
+      return false;
+    if (further[0] == '/') at = "/";
+    std::vector<std::string> parts = parts_of(further);
+    way.insert(way.end(), parts.rbegin(), parts.rend());
+  }
+  return false;
+}
+
+namespace {
+
 bool real_path(const std::string& path, std::string* out) {
   char resolved[PATH_MAX];
   if (!realpath(path.c_str(), resolved)) return false;
@@ -235,6 +305,49 @@ void make_dir_error(install_state& in, const std::string& path, int code) {
                   error.c_str(), location.c_str(), where.c_str(), "Installer-f/utils", 177);
 }
 
+namespace {
+
+// What the first link on the way to the folder rel (not one of the user's
+// counted as a folder) does instead of leading to a folder in the
+// destination; "" when no link stands on the way.
+std::string link_on_the_way_does(const install_state& in, const std::string& rel) {
+  for (size_t slash = rel.find('/');; slash = rel.find('/', slash + 1)) {
+    const std::string part = rel.substr(0, slash);
+    const dest_reach reach = reach_of(in, part);
+    struct stat st;
+    std::string text;
+    if (!is_user_link(in, part) && beneath_lstat(reach.root, reach.rel, walk_no_links, &st) == 0 &&
+        S_ISLNK(st.st_mode) && beneath_read_link(reach.root, reach.rel, &text) == 0) {
+      const std::string link = "the link " + in.dest_dir_path + part;
+      const std::string path = reach.root + reach.rel;
+      if (stat(path.c_str(), &st) != 0) return link + " leads to nothing";
+      if (!S_ISDIR(st.st_mode)) return link + " leads to a file";
+      if (!text.empty() && text[0] == '/')
+        return link + " names the folder it leads to by a full path, which is not followed";
+      return link + " leads outside the destination";
+    }
+    if (slash == std::string::npos) return "";
+  }
+}
+
+// Whether making the folder rel failed with r because a link on its way
+// leads to no folder in the destination: then the log says what it does,
+// and the unpacking finds it in the way.
+bool refused_by_a_link(const install_state& in, const std::string& rel, int r) {
+  if (r != EXDEV && r != ELOOP && r != ENOENT && r != ENOTDIR) return false;
+  const std::string does = link_on_the_way_does(in, rel);
+  if (does.empty()) {
+    if (r != EXDEV && r != ELOOP) return false;
+    xer << "Not making " << in.dest_dir_path << rel
+        << ": a link takes it outside the destination.\n";
+    return true;
+  }
+  xer << "Not making " << in.dest_dir_path << rel << ": " << does << ".\n";
+  return true;
+}
+
+}  // namespace
+
 void make_dirs(install_state& in) {
   const std::string& dest_dir_path = in.dest_dir_path;
   // The destination and every folder above it; the part before the first
@@ -268,18 +381,15 @@ void make_dirs(install_state& in) {
   struct stat dest_stat;
   const bool dest_there =
       stat(dest_root(in).c_str(), &dest_stat) == 0 && S_ISDIR(dest_stat.st_mode);
-  // Made beneath the destination: a link on the way that leads outside
-  // refuses the folder. Where a file stands in a folder's way, the unpacking
-  // decides what may go.
+  // Made beneath the destination: a link on the way that does not lead to
+  // a folder in it refuses the folder. Where a file or such a link stands in
+  // a folder's way, the unpacking decides what may go.
   for (const std::string& folder : folders) {
     const std::string path = dest_dir_path + folder;
     if (is_user_link(in, folder)) continue;
     const dest_reach reach = reach_of(in, folder);
     int r = beneath_mkdir(reach.root, reach.rel, 0755);
-    if (r == EXDEV || r == ELOOP) {
-      xer << "Not making " << path << ": a link takes it outside the destination.\n";
-      continue;
-    }
+    if (refused_by_a_link(in, folder, r)) continue;
     if (r == ENOTDIR && dest_there) continue;
     if (show_make_dir_err(r)) {
       make_dir_error(in, path, r);
@@ -291,10 +401,7 @@ void make_dirs(install_state& in) {
     if (is_user_link(in, folder)) continue;
     const dest_reach reach = reach_of(in, folder);
     int r = beneath_mkdir(reach.root, reach.rel, 0755);
-    if (r == EXDEV || r == ELOOP)
-      xer << "Not making " << dest_dir_path << folder
-          << ": a link takes it outside the destination.\n";
-    else if (show_make_dir_err(r))
+    if (!refused_by_a_link(in, folder, r) && show_make_dir_err(r))
       make_dir_error(in, dest_dir_path + folder, r);
   }
 

@@ -80,6 +80,12 @@ bool is_user_link(const install_state& in, const std::string& rel);
 // far: a candidate for one of them.
 bool link_to_a_folder(const install_state& in, const std::string& rel);
 
+// Whether the user's link rel leads where it does by the destination's own
+// name (its text, or a link on its way, names the installation folder by a
+// full path, or climbs out of it and back in): renaming the installation
+// would leave it leading nowhere. text: the link's text.
+bool link_needs_dest_name(const install_state& in, const std::string& rel, std::string* text);
+
 // True when the folder that holds path (its nearest existing folder) lies
 // inside the destination once every symbolic link on the way is followed.
 // What is written, deleted or tidied away passes this first.

@@ -147,11 +147,14 @@ struct install_record {
   std::vector<file_identity> examined;
   // Links of the user's that count as the folders they stand for (their
   // places beneath the destination, without a "/"): each stands where lines
-  // of this system want a folder, leads to a folder, and stands at a place
-  // no line of the manifest names. Found by the reading before anything is
+  // of this system have files beneath (dropped ones too), leads to a folder,
+  // and stands at a place no line of the manifest names. Found by the reading before anything is
   // hashed through them, and fixed until the next reading: everything
   // beneath one is reached beneath the folder it leads to (reach_of).
   std::set<std::string> user_links;
+  // Of stg.disk_req, the KB that land beneath each of those links, by the
+  // folder it leads to (reach_of's root), for the free space of its disk.
+  std::map<std::string, float> disk_req_behind;
   // Why the last reading found the manifest unusable ("" when it did not).
   std::string manifest_problem;
   std::unique_ptr<manifest_reading, manifest_reading_end> reading;

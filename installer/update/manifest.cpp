@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -154,6 +155,7 @@ struct manifest_reading {
   size_t step = 1;    // the panel is drawn when summed passes a multiple of this
   size_t last_drawn = static_cast<size_t>(-1);
   float down_req = 0.0f, disk_req = 0.0f;
+  std::map<std::string, float> disk_req_behind;
   int fetch_req = 0;
   bool has_exes = false;
 
@@ -203,6 +205,12 @@ struct manifest_reading {
       if (r.sig_want != "GONE" && !r.same && want_this_f(*in, static_cast<int>(i), last, r.type)) {
         down_req += r.zip_size;
         disk_req += r.ext_size;
+        if (!in->user_links.empty()) {
+          const size_t slash = r.path.find('/');
+          const dest_reach reach =
+              reach_of(*in, slash == std::string::npos ? r.path : r.path.substr(slash + 1));
+          if (reach.root != local_prefix) disk_req_behind[reach.root] += r.ext_size;
+        }
         ++fetch_req;
         has_exes |= r.platform == platform_mac || r.platform == platform_windows ||
                     r.platform == platform_linux;
@@ -276,9 +284,11 @@ void start_examination(reading* r) {
   r->step = r->count / 200 > 1 ? r->count / 200 : 1;
 }
 
-// The folders the lines of this system want, gathered until the deadline;
-// true once all are. The lines of a folder follow each other: a folder is
-// taken once for all of them.
+// The folders that the lines of this system have files in, the dropped
+// lines too, gathered until the deadline; true once all are. A folder whose
+// files a release all drops is reached through the user's link as well, so
+// that they are deleted where they lie. The lines of a folder follow each
+// other: a folder is taken once for all of them.
 bool gather_folders(reading* r, uint64_t deadline) {
   install_state& in = *r->in;
   for (size_t k = 0; r->gathered < r->count; ++k) {
@@ -287,7 +297,7 @@ bool gather_folders(reading* r, uint64_t deadline) {
     const size_t i = r->gathered++;
     const file_version_struct& e = in.sim_info[i].back();
     const int last = static_cast<int>(in.sim_info[i].size()) - 1;
-    if (e.sig_want == "GONE" || !want_this_f(in, static_cast<int>(i), last, e.type)) continue;
+    if (!want_this_f(in, static_cast<int>(i), last, e.type)) continue;
     const size_t first = e.path.find('/'), leaf = e.path.rfind('/');
     if (first == std::string::npos || leaf == first) continue;  // in the destination's own folder
     const std::string folder = e.path.substr(first + 1, leaf - first - 1);
@@ -377,6 +387,7 @@ bool examine_slice(reading* r, uint64_t deadline) {
   r->wait_workers(UINT64_MAX);
   r->in->stg.down_req = r->down_req;
   r->in->stg.disk_req = r->disk_req;
+  r->in->disk_req_behind = r->disk_req_behind;
   r->in->stg.fetch_req = r->fetch_req;
   r->in->stg.delete_req = pending_deletions(*r->in);
   r->in->stg.tidy_req = pending_tidying(*r->in);
@@ -394,6 +405,7 @@ dir_state_code begin_reading(install_state& in, const std::string& path, const s
   in.deleted_files.clear();
   in.stg.down_req = 0.0f;
   in.stg.disk_req = 0.0f;
+  in.disk_req_behind.clear();
   in.stg.fetch_req = 0;
   in.stg.delete_req = 0;
   in.stg.tidy_req = 0;

@@ -915,9 +915,22 @@ std::string installation_leaf(const install_state& in) {
   return slash == std::string::npos ? std::string() : folder.substr(slash + 1);
 }
 
+// A link of the user's counted as a folder that leads where it does by the
+// installation folder's name: the folder keeps it, or the link would lead
+// nowhere (and, at the next run, stand in the way). link: its place.
+bool user_link_needs_dest_name(const install_state& in, std::string* link, std::string* text) {
+  for (const std::string& rel : in.user_links)
+    if (link_needs_dest_name(in, rel, text)) {
+      *link = rel;
+      return true;
+    }
+  return false;
+}
+
 void note_rename_owed(const install_state& in) {
+  std::string link, link_text;
   if (!in.this_install_has_exes || !in.stg.rename_folder || !in.dest_renamable ||
-      installation_leaf(in) == in.install_name)
+      installation_leaf(in) == in.install_name || user_link_needs_dest_name(in, &link, &link_text))
     return;
   const rename_note_kind there = rename_note_at(in);
   if (there == note_for_this_release) return;
@@ -980,6 +993,13 @@ void rename_folder_for_release(install_state& in, bool owed) {
     xer << "Not renaming the installation to \"" << in.install_name << "\": " << folder
         << " held other things than an installation when the install began, so it keeps its "
            "name.\n";
+    return;
+  }
+  std::string link, text;
+  if (user_link_needs_dest_name(in, &link, &text)) {
+    xer << "Not renaming the installation to \"" << in.install_name << "\": the link "
+        << in.dest_dir_path << link << " leads to \"" << text
+        << "\", through the installation folder by its name, so the folder keeps its name.\n";
     return;
   }
   // A destination chosen through a link of the user's: the link is theirs,

@@ -625,6 +625,10 @@ bool followed_link(const install_state& in, const std::string& rel, const struct
   return p->line >= 0 && !p->clash && place_holds(in, rel, identity_of(st), {&want});
 }
 
+// A name in a folder, looked up nowhere: with it, the folder that holds it
+// is reached as any file's is.
+const char kAnyName[] = "any";
+
 // Makes every folder on the way to rel: a missing one is made; a file or a
 // link that this manifest deletes, or another system's, as it was judged,
 // gives way to it; anything else of the user's stops the unpacking. 0, or
@@ -646,6 +650,21 @@ int make_way(const unpack_job& job, const std::string& rel, in_the_way* way) {
       const auto at = in.place_index.find(folder);
       const place_record* p = at == in.place_index.end() ? nullptr : &in.places[at->second];
       const bool gives_way = takes.count(folder) != 0 || another_systems_copy(p);
+      // A link the manifest never names that leads to no folder in the
+      // destination (to a file, to nothing, out of it) is the user's, in the
+      // way as their file would be, however its text is written.
+      if (!gives_way && S_ISLNK(st.st_mode) && !p) {
+        std::string leaf;
+        const int led_to =
+            beneath_open_parent(reach.root, reach.rel + "/" + kAnyName, walk_links_inside, &leaf);
+        if (led_to >= 0) {
+          close(led_to);
+          continue;  // followed: the next step judges where it leads
+        }
+        way->path = in.dest_dir_path + folder;
+        way->users.push_back(folder);
+        return 0;
+      }
       if (!gives_way && S_ISLNK(st.st_mode) && followed_link(in, folder, st, p))
         continue;  // followed: the next step judges where it leads
       // What gives way goes only as the examination judged it.

@@ -435,6 +435,52 @@ TEST_F(Destination, FreedSpaceIsSeenWithinAFewSeconds) {
   EXPECT_GT(s.free_kb, 2000.0f);
 }
 
+// Files the install puts behind a link of the user's to another disk need
+// room on that disk: INSTALL stays off while it lacks it, whatever the
+// destination's disk has, and the box says which disk; a link that stays on
+// the destination's disk adds to what the destination needs.
+TEST_F(Destination, TheDiskALinkLeadsToMustHoldWhatGoesBehindIt) {
+  const std::string disk = dir + "disk";
+  testing_support::small_disk small(disk, "2m");
+  if (!small.mounted()) GTEST_SKIP() << small.why_not();
+  run_command("mkdir -p '" + disk + "/Scenery' '" + dir +
+              "Nimbrel/My Data' && head -c 1600000 "
+              "/dev/zero > '" +
+              disk + "/ballast'");
+  stg = stg_block();
+  stg.dir_state = dir_read;
+  stg.disk_req = 1100;
+  stg.down_req = 500;
+  stg.fetch_req = 1;
+  install_name = "v2";
+  dest_dir_path = dir + "Nimbrel/";
+  g_install.disk_req_behind = {{dest_dir_path + "Global Scenery/", 1000},
+                               {dest_dir_path + "Resources/default data/", 100}};
+  run_command("ln -s '" + disk + "/Scenery' '" + dest_dir_path + "Global Scenery' && mkdir -p '" +
+              dest_dir_path + "Resources' && ln -s '../My Data' '" + dest_dir_path +
+              "Resources/default data'");
+  screen_state s;
+  auto install_enabled_at = [&](float now, std::string* second_line) {
+    xtim.act_time = now;
+    look_at_destination(s);
+    screen_text out[3];
+    message_lines(s, out);
+    *second_line = out[1].text;
+    return s.disk_space_avail;
+  };
+  std::string said;
+  EXPECT_EQ(install_enabled_at(50, &said), 0) << "about 500 KB free for 1 MB";
+  EXPECT_NE(said.find("available on the disk of " + dest_dir_path + "Global Scenery/."),
+            std::string::npos)
+      << said;
+  run_command("rm '" + disk + "/ballast'");
+  EXPECT_EQ(install_enabled_at(50 + kFreeSpaceRecheck, &said), 1);
+  EXPECT_NE(said.find("for the selected directory"), std::string::npos) << said;
+  ASSERT_EQ(s.linked_disks.size(), 1u);
+  EXPECT_FLOAT_EQ(s.linked_disks[0].need_kb, 1000);
+  g_install.disk_req_behind.clear();
+}
+
 TEST(TermsText, LinesFitTheWidthAndKeepEveryWordAndGap) {
   const std::string text = t_terms_txt;
   ASSERT_GT(text.size(), 500u);

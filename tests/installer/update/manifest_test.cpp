@@ -312,7 +312,8 @@ TEST_F(Manifest, ExaminationCountsTheInstalledFilesTheReleaseDrops) {
               dir + "outside/behind.txt' && ln -s ../../outside Lnk");
   const std::string old1 = testing_support::md5sum_of("old1"),
                     old2 = testing_support::md5sum_of("old2"),
-                    moved = testing_support::md5sum_of("moved");
+                    moved = testing_support::md5sum_of("moved"),
+                    link = testing_support::md5sum_of("../../outside");
   const std::string body = kHeader + "DIR All/Res/\n" +                //
                            "FILE 0 0 1 1 1 " + old1 + " old1.txt\n" +  // ours: deleted
                            "FILE 0 0 2 0 0 GONE old1.txt\n" +          //
@@ -323,7 +324,8 @@ TEST_F(Manifest, ExaminationCountsTheInstalledFilesTheReleaseDrops) {
                            "FILE 0 0 1 1 1 " + A + " mine.txt\n" +     // the user's: asked
                            "FILE 0 0 2 0 0 GONE mine.txt\n" +          //
                            "FILE 0 0 2 0 0 GONE moved.txt\n" +         // a current file's place
-                           "DIR All/Res/Lnk/\nFILE 0 0 2 0 0 GONE behind.txt\n" +  // behind a link
+                           "FILE 0 0 1 1 1 " + link + " Lnk\n" +       // the release's link
+                           "DIR All/Res/Lnk/\nFILE 0 0 2 0 0 GONE behind.txt\n" +  // behind it
                            "DIR Linux/Res/\nFILE 0 3 2 1 1 " + moved + " moved.txt\n" +
                            "DIR Windows/Res/\nFILE 0 2 2 0 0 GONE win.txt\n";  // another platform
   ASSERT_EQ(read(body), dir_read) << in.manifest_problem;

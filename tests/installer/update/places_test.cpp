@@ -672,40 +672,65 @@ TEST_F(Places, ALinkTheUserKeptWhereTheReleaseNeedsAFolderIsInTheWay) {
 }
 
 // A link of the user's to a file or to nothing, out of the installation or
-// in it, stands where the release adds a folder: it is something of theirs
-// in the way, as the one alert says, and it stays, with what it leads to
-// (nothing stays nothing). The action log says only what was done: nothing
-// was unpacked or made runnable there. (A link of theirs to a folder stands
-// for that folder: user_links_test.cpp.)
+// in it, by a full path or a relative one, stands where the release adds a
+// folder (in a folder, or at the top): it is something of theirs in the
+// way, as the one alert says, and it stays, with what it leads to (nothing
+// stays nothing). The action log says only what was done: nothing was
+// unpacked or made runnable there, and the log says what the link does.
+// (A link of theirs to a folder stands for that folder: user_links_test.cpp.)
 TEST_F(Places, AUsersLinkToAFileOrToNothingWhereTheReleaseAddsAFolderIsInTheWay) {
   serve(0, "m1", "127.0.31.10");
-  for (const char* leads_to : {"root/outside", "root/Nimbrel/mine"})
+  const struct {
+    const char* place;     // beneath the destination
+    const char* leads_to;  // beneath dir
+    std::string text;      // "": the full path
+  } cases[] = {
+      {"Resources/newfold", "root/outside", ""},
+      {"Resources/newfold", "root/Nimbrel/mine", ""},
+      {"Resources/newfold", "root/outside", "../../outside"},
+      {"Resources/newfold", "root/Nimbrel/mine", "../mine"},
+      {"newtop", "root/Nimbrel/mine", ""},
+      {"newtop", "root/outside", "../outside"},
+      {"newtop", "root/Nimbrel/mine", "mine"},
+  };
+  for (const auto& c : cases)
     for (bool to_a_file : {true, false})
       for (int source : kEverySource) {
-        const std::string target = dir + leads_to;
-        SCOPED_TRACE(std::string(leads_to) + (to_a_file ? ", a file, " : ", nothing, ") +
-                     source_name(source));
+        const std::string target = dir + c.leads_to, place = dest + c.place;
+        const std::string text = c.text.empty() ? target : c.text;
+        SCOPED_TRACE(std::string(c.place) + " -> " + text +
+                     (to_a_file ? ", a file, " : ", nothing, ") + source_name(source));
         use_source(source);
         ASSERT_NO_FATAL_FAILURE(release(
-            {set_file("All/Resources/a.txt", "a"), set_file("All/Resources/newfold/x.txt", "x")},
+            {set_file("All/Resources/a.txt", "a"), set_file("All/Resources/newfold/x.txt", "x"),
+             set_file("All/newtop/sub/y.txt", "y")},
             true));
         run_command("rm -rf '" + target + "' && mkdir -p '" + dest + "Resources'");
         if (to_a_file) write_file(target, "mine");
-        ASSERT_EQ(symlink(target.c_str(), (dest + "Resources/newfold").c_str()), 0);
+        ASSERT_EQ(symlink(text.c_str(), place.c_str()), 0);
         const size_t from = log().size();
         run();
         const std::string said = log().substr(from);
         EXPECT_NE(
             said.find("The installer cannot put a new file in place: something of yours is in "
                       "the way.\nIn the way: " +
-                      dest + "Resources/newfold\n"),
+                      place + "\n"),
             std::string::npos)
             << said;
-        EXPECT_EQ(said.find("The installer cannot extract a file."), std::string::npos) << said;
-        EXPECT_EQ(said.find("file " + dest + "Resources/newfold/x.txt"), std::string::npos) << said;
-        char text[4096];
-        const ssize_t n = readlink((dest + "Resources/newfold").c_str(), text, sizeof text);
-        EXPECT_EQ(n >= 0 ? std::string(text, size_t(n)) : "(no link)", target);
+        for (const char* wrong : {"The installer cannot extract a file.",
+                                  "An error occurred while creating new folders",
+                                  "a link takes it outside the destination"})
+          EXPECT_EQ(said.find(wrong), std::string::npos) << said;
+        EXPECT_EQ(said.find("file " + place + "/"), std::string::npos) << said;
+        if (std::string(c.place) == "newtop") {
+          EXPECT_NE(said.find("Not making " + place + "/sub: the link " + place +
+                              (to_a_file ? " leads to a file.\n" : " leads to nothing.\n")),
+                    std::string::npos)
+              << said;
+        }
+        char got[4096];
+        const ssize_t n = readlink(place.c_str(), got, sizeof got);
+        EXPECT_EQ(n >= 0 ? std::string(got, size_t(n)) : "(no link)", text);
         if (to_a_file)
           EXPECT_EQ(read_file(target), "mine");
         else

@@ -1715,7 +1715,10 @@ TEST_F(Engine, StreamsFollowThePreferenceAndFinishAtOnceWhenNothingIsWanted) {
 }
 
 TEST_F(Engine, DeletionsAndTheCleanUpNeverReachThroughALinkOutOfTheDestination) {
-  // The user keeps a folder of the installation elsewhere, through a link.
+  // An earlier release made the folder ext a link that leads elsewhere,
+  // and this one drops it with the file it had beneath it: what the link
+  // reaches is not the release's. (A link the user made is another matter:
+  // user_links_test.cpp.)
   const std::string elsewhere = dir + "elsewhere/";
   run_command("mkdir -p '" + elsewhere + "sub' && printf old > '" + elsewhere +
               "sub/victim.txt' && ln -s '" + elsewhere + "' '" + in.dest_dir_path +
@@ -1723,7 +1726,9 @@ TEST_F(Engine, DeletionsAndTheCleanUpNeverReachThroughALinkOutOfTheDestination) 
               in.dest_dir_path + "gone/file.txt'");
   const std::string old = testing_support::md5sum_of("old");
   write_file(dir + "directory.txt",
-             "I\n900 version\nINSTALLER\n\nDIR All/ext/sub/\nFILE 0 0 1 1 1 " + old +
+             "I\n900 version\nINSTALLER\n\nDIR All/\nFILE 0 0 1 1 1 " +
+                 testing_support::md5sum_of(elsewhere) +
+                 " ext\nFILE 0 0 2 0 0 GONE ext\nDIR All/ext/sub/\nFILE 0 0 1 1 1 " + old +
                  " victim.txt\nFILE 0 0 2 0 0 GONE victim.txt\n"
                  "DIR All/gone/\nFILE 0 0 1 1 1 " +
                  old +

@@ -29,9 +29,12 @@ const int kFilesEach = 6;
 // Release 1: six tiles and six data files, and a program that makes the
 // installation take the release's name. Release 2 changes t2 and d2, adds t6
 // and d6, drops t0 and d0 and the folder "old" of each, and changes the
-// program.
+// program. Release 3 is release 2 that drops every file of the scenery.
+const int kDropsTheScenery = 3;
 std::vector<set_file> release(int number) {
   std::vector<set_file> files;
+  const bool no_scenery = number == kDropsTheScenery;
+  if (no_scenery) number = 2;
   for (const char* kind : {"t", "d"}) {
     const std::string folder =
         *kind == 't' ? std::string("All/") + kTiles : "All/Resources/default data/";
@@ -39,7 +42,9 @@ std::vector<set_file> release(int number) {
       const std::string name = kind + std::to_string(k);
       const std::string path = folder + name + ".dat";
       const std::string one = name + " one";
-      if (number == 1 && k < kFilesEach)
+      if (no_scenery && *kind == 't') {
+        if (k < kFilesEach) files.push_back(set_file(path, "").after({one}).now_gone());
+      } else if (number == 1 && k < kFilesEach)
         files.push_back(set_file(path, one));
       else if (number == 2 && k == 0)
         files.push_back(set_file(path, "").after({one}).now_gone());
@@ -188,6 +193,106 @@ TEST_F(UserLinks, TsanAnUpdateGoesThroughTheFoldersTheUserMovedBehindLinks) {
   }
 }
 
+// The user's link to the data leads into the installation by the
+// installation folder's own name: its full path, a way that climbs out of
+// the folder and back in, or a full path through another link of theirs.
+// The rename would leave it leading nowhere, so the folder keeps its name,
+// and the log says why; the links still lead where the user made them, and
+// a note owed by a run that stopped asks for no rename either.
+TEST_F(UserLinks, AnInstallationALinkReachesByItsNameKeepsItsName) {
+  std::string why_not;
+  if (!second_disk(&why_not)) GTEST_SKIP() << why_not;
+  serve(0, "m1", "127.0.44.7");
+  const std::string v1 = dir + "root/v1/";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a full path", v1 + kMyData},
+      {"out and back in", std::string("../../v1/") + kMyData},
+      {"a full path through a link", dir + "short/" + kMyData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_workers(false);
+    ASSERT_NO_FATAL_FAILURE(fresh(1));
+    install();
+    ASSERT_EQ(in.dest_dir_path, v1);
+    run_command("rm -f '" + dir + "short' && ln -s '" + v1 + "' '" + dir + "short'");
+    move_behind_links();
+    run_command("rm '" + v1 + kData + "' && ln -s '" + c.text + "' '" + v1 + kData + "'");
+    const size_t log_from = log().size();
+
+    ASSERT_NO_FATAL_FAILURE(publish(2));
+    install();
+    expect_complete_unasked();
+    EXPECT_EQ(in.dest_dir_path, v1);
+    EXPECT_NE(log().find("Not renaming the installation to \"v2\": the link " + v1 + kData +
+                             " leads to \"" + c.text + "\"",
+                         log_from),
+              std::string::npos)
+        << log().substr(log_from);
+    EXPECT_EQ(link_text(v1 + kData), c.text);
+    EXPECT_EQ(names_in(v1 + kData + "/"), "d1.dat d2.dat d3.dat d4.dat d5.dat d6.dat ");
+    EXPECT_EQ(names_in(disk + "/tiles"), "t1.dat t2.dat t3.dat t4.dat t5.dat t6.dat ");
+    expect_nothing_left();
+
+    // A run stopped before the link was made left the rename owed.
+    write_file(v1 + ".nimbrel-rename-owed",
+               "The Nimbrel installer gives this folder the release's name once an install into "
+               "it ends complete.\nRelease: v2\n");
+    install();
+    expect_complete_unasked();
+    EXPECT_EQ(in.dest_dir_path, v1);
+    EXPECT_EQ(link_text(v1 + kData), c.text);
+    EXPECT_EQ(names_in(v1 + kData + "/"), "d1.dat d2.dat d3.dat d4.dat d5.dat d6.dat ");
+    expect_nothing_left();
+  }
+  run_command("rm -f '" + dir + "short'");
+}
+
+// A release that drops every file of the scenery the user moved behind a
+// link deletes them where they lie, asks about the one the user changed,
+// and takes the folders it empties there; the link and the folder it leads
+// to stay, and the run ends complete, owing nothing to the next one.
+TEST_F(UserLinks, AReleaseThatDropsEveryFileBehindALinkDeletesThemThrough) {
+  std::string why_not;
+  if (!second_disk(&why_not)) GTEST_SKIP() << why_not;
+  serve(0, "m1", "127.0.44.8");
+  for (bool on_workers : {false, true}) {
+    SCOPED_TRACE(on_workers ? "on the workers" : "in the manifest's order");
+    use_workers(on_workers);
+    ASSERT_NO_FATAL_FAILURE(fresh(1));
+    install();
+    ASSERT_EQ(in.next.all_done, 1);
+    move_behind_links();
+    write_file(disk + "/tiles/t3.dat", "mine");
+    const size_t log_from = log().size();
+
+    ASSERT_NO_FATAL_FAILURE(publish(kDropsTheScenery));
+    const std::string dest = in.dest_dir_path;
+    install();
+    EXPECT_EQ(g_questions.asked, std::vector<std::string>{dest + kTiles + "t3.dat"});
+    EXPECT_EQ(stg.install_error, 0);
+    EXPECT_EQ(in.next.all_done, 1);
+    EXPECT_EQ(log().find("a link stands on its way", log_from), std::string::npos)
+        << log().substr(log_from);
+    expect_links();
+    EXPECT_EQ(names_in(disk), "tiles ");
+    EXPECT_EQ(names_in(disk + "/tiles"), "t3.dat ");
+    EXPECT_EQ(read_file(disk + "/tiles/t3.dat"), "mine");
+    EXPECT_EQ(names_in(in.dest_dir_path + kMyData), "d1.dat d2.dat d3.dat d4.dat d5.dat d6.dat ");
+    expect_nothing_left();
+
+    // With the changed tile gone too, the next run deletes the rest.
+    run_command("rm '" + disk + "/tiles/t3.dat'");
+    install();
+    EXPECT_EQ(in.next.all_done, 1);
+    expect_links();
+    EXPECT_EQ(names_in(disk), "");
+  }
+}
+
 // The user made the links before the first install, so that the scenery
 // lands on the other disk from the start: nothing is asked, every file is
 // where the links lead, and the links stay.
@@ -208,6 +313,10 @@ TEST_F(UserLinks, AFirstInstallGoesThroughTheLinksTheUserMadeBeforehand) {
     expect_complete_unasked();
     expect_links();
     expect_tree(dest);
+    // What lands behind each link was counted for the room on its disk.
+    std::vector<std::string> behind;
+    for (const auto& b : in.disk_req_behind) behind.push_back(b.first);
+    EXPECT_EQ(behind, (std::vector<std::string>{dest + kScenery + "/", dest + kData + "/"}));
     EXPECT_EQ(names_in(disk + "/tiles"), "t0.dat t1.dat t2.dat t3.dat t4.dat t5.dat ");
     EXPECT_EQ(names_in(dest + kMyData), "d0.dat d1.dat d2.dat d3.dat d4.dat d5.dat old ");
     expect_nothing_left();
