@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,24 @@ class UserLinks : public Engine {
     in.install_name = "v" + std::to_string(number);
     g_questions = question_log();
   }
+  // Runs body from a fresh release 1 at the mirror at address, once with one
+  // stream in the manifest's order and once on the workers.
+  void both_ways(const char* address, const std::function<void()>& body) {
+    serve(0, "m1", address);
+    for (bool on_workers : {false, true}) {
+      SCOPED_TRACE(on_workers ? "on the workers" : "in the manifest's order");
+      use_workers(on_workers);
+      ASSERT_NO_FATAL_FAILURE(fresh(1));
+      body();
+      if (HasFatalFailure()) return;
+    }
+  }
+  // Release 1 installed, then its folders moved behind links.
+  void installed_behind_links() {
+    install();
+    ASSERT_EQ(in.next.all_done, 1);
+    move_behind_links();
+  }
   // What the user does to make room: the scenery to the second disk behind
   // an absolute link, the default data into a folder of their own behind a
   // relative one.
@@ -160,11 +179,7 @@ class UserLinks : public Engine {
 TEST_F(UserLinks, TsanAnUpdateGoesThroughTheFoldersTheUserMovedBehindLinks) {
   std::string why_not;
   if (!second_disk(&why_not)) GTEST_SKIP() << why_not;
-  serve(0, "m1", "127.0.44.1");
-  for (bool on_workers : {false, true}) {
-    SCOPED_TRACE(on_workers ? "on the workers" : "in the manifest's order");
-    use_workers(on_workers);
-    ASSERT_NO_FATAL_FAILURE(fresh(1));
+  both_ways("127.0.44.1", [&] {
     install();
     ASSERT_EQ(in.next.all_done, 1);
     ASSERT_EQ(in.dest_dir_path, dir + "root/v1/");
@@ -190,7 +205,7 @@ TEST_F(UserLinks, TsanAnUpdateGoesThroughTheFoldersTheUserMovedBehindLinks) {
     EXPECT_EQ(sent("Resources/default data/d1.dat"), d1_sent);
     expect_nothing_left();
     EXPECT_EQ(names_in(dir + "disk"), std::string(kScenery) + " ");
-  }
+  });
 }
 
 // The user's link to the data leads into the installation by the
@@ -258,14 +273,8 @@ TEST_F(UserLinks, AnInstallationALinkReachesByItsNameKeepsItsName) {
 TEST_F(UserLinks, AReleaseThatDropsEveryFileBehindALinkDeletesThemThrough) {
   std::string why_not;
   if (!second_disk(&why_not)) GTEST_SKIP() << why_not;
-  serve(0, "m1", "127.0.44.8");
-  for (bool on_workers : {false, true}) {
-    SCOPED_TRACE(on_workers ? "on the workers" : "in the manifest's order");
-    use_workers(on_workers);
-    ASSERT_NO_FATAL_FAILURE(fresh(1));
-    install();
-    ASSERT_EQ(in.next.all_done, 1);
-    move_behind_links();
+  both_ways("127.0.44.8", [&] {
+    ASSERT_NO_FATAL_FAILURE(installed_behind_links());
     write_file(disk + "/tiles/t3.dat", "mine");
     const size_t log_from = log().size();
 
@@ -290,7 +299,7 @@ TEST_F(UserLinks, AReleaseThatDropsEveryFileBehindALinkDeletesThemThrough) {
     EXPECT_EQ(in.next.all_done, 1);
     expect_links();
     EXPECT_EQ(names_in(disk), "");
-  }
+  });
 }
 
 // The user made the links before the first install, so that the scenery
@@ -299,12 +308,8 @@ TEST_F(UserLinks, AReleaseThatDropsEveryFileBehindALinkDeletesThemThrough) {
 TEST_F(UserLinks, AFirstInstallGoesThroughTheLinksTheUserMadeBeforehand) {
   std::string why_not;
   if (!second_disk(&why_not)) GTEST_SKIP() << why_not;
-  serve(0, "m1", "127.0.44.2");
   stg.rename_folder = 0;
-  for (bool on_workers : {false, true}) {
-    SCOPED_TRACE(on_workers ? "on the workers" : "in the manifest's order");
-    use_workers(on_workers);
-    ASSERT_NO_FATAL_FAILURE(fresh(1));
+  both_ways("127.0.44.2", [&] {
     const std::string dest = in.dest_dir_path;
     run_command("mkdir -p '" + disk + "' '" + dest + kMyData + "' '" + dest +
                 "Resources' && ln -s '" + disk + "' '" + dest + kScenery + "' && ln -s '" +
@@ -320,7 +325,7 @@ TEST_F(UserLinks, AFirstInstallGoesThroughTheLinksTheUserMadeBeforehand) {
     EXPECT_EQ(names_in(disk + "/tiles"), "t0.dat t1.dat t2.dat t3.dat t4.dat t5.dat ");
     EXPECT_EQ(names_in(dest + kMyData), "d0.dat d1.dat d2.dat d3.dat d4.dat d5.dat old ");
     expect_nothing_left();
-  }
+  });
 }
 
 // Behind the links the user changed a tile the release changes, a tile it
@@ -330,14 +335,8 @@ TEST_F(UserLinks, AFirstInstallGoesThroughTheLinksTheUserMadeBeforehand) {
 TEST_F(UserLinks, AFileTheUserChangedBehindALinkIsAskedAbout) {
   std::string why_not;
   if (!second_disk(&why_not)) GTEST_SKIP() << why_not;
-  serve(0, "m1", "127.0.44.3");
-  for (bool on_workers : {false, true}) {
-    SCOPED_TRACE(on_workers ? "on the workers" : "in the manifest's order");
-    use_workers(on_workers);
-    ASSERT_NO_FATAL_FAILURE(fresh(1));
-    install();
-    ASSERT_EQ(in.next.all_done, 1);
-    move_behind_links();
+  both_ways("127.0.44.3", [&] {
+    ASSERT_NO_FATAL_FAILURE(installed_behind_links());
     for (const std::string& mine :
          {disk + "/tiles/t2.dat", disk + "/tiles/t0.dat", in.dest_dir_path + kMyData + "d3.dat"})
       write_file(mine, "mine");
@@ -358,7 +357,7 @@ TEST_F(UserLinks, AFileTheUserChangedBehindALinkIsAskedAbout) {
     EXPECT_EQ(read_file(disk + "/tiles/t6.dat"), "t6 two");
     EXPECT_FALSE(exists(in.dest_dir_path + kMyData + "d0.dat"));
     expect_nothing_left();
-  }
+  });
 }
 
 }  // namespace
