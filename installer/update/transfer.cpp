@@ -1179,6 +1179,17 @@ void install_prepare(install_state& in) {
   in.kept_drops = 0;
 }
 
+bool install_disk_takes_links(install_state& in) {
+  if (!release_holds_links(in)) return true;
+  const bool queue_was_there = in.unpacking != nullptr;
+  const int code = unpack_try_link(in);
+  if (!queue_was_there) unpack_drop_all(in);
+  if (!disk_cannot_hold(code)) return true;
+  in.stg.install_phase = phase_idle;
+  show_disk_holds_no_links(in, code);
+  return false;
+}
+
 void install_start(install_state& in) {
   // Every folder of an existing installation stands already, so making them
   // fails nothing on a disk that has become read-only: the record is the
@@ -1207,18 +1218,6 @@ void install_start(install_state& in) {
     in.other_run_met = true;
     show_other_run_at_work(in);
     return;
-  }
-  // Before anything is fetched: a disk that holds no links would take the
-  // rest of the release and fail at its first link. Nothing has changed,
-  // as above.
-  if (release_holds_links(in)) {
-    const int code = unpack_try_link(in);
-    if (disk_cannot_hold(code)) {
-      unpack_drop_all(in);
-      in.stg.install_phase = phase_idle;
-      show_disk_holds_no_links(in, code);
-      return;
-    }
   }
   places_build(in);
   note_rename_owed(in);

@@ -1236,7 +1236,15 @@ bool unpack_other_run_at_work(const install_state& in) {
 int unpack_make_record(install_state& in) { return queue_of(in).record.make(dest_root(in)); }
 
 int unpack_try_link(install_state& in) {
-  const std::string link = dest_root(in) + record_name(queue_of(in).token) + "-link";
+  // A destination not made yet will be made in its nearest folder that
+  // stands, so on that folder's disk.
+  std::string folder = dest_root(in);
+  struct stat st;
+  while (stat(folder.c_str(), &st) != 0 && folder.size() > 1) {
+    folder.pop_back();
+    folder.erase(folder.rfind('/') + 1);
+  }
+  const std::string link = folder + record_name(queue_of(in).token) + "-link";
   if (symlink(kScratchNote, link.c_str()) != 0) return errno;
   unlink(link.c_str());
   return 0;

@@ -154,8 +154,9 @@ void unpack_sweep_leftovers(const install_state& in);
 // the destination (its record there locked): two installs in one folder
 // would rename and clear it under each other.
 bool unpack_other_run_at_work(const install_state& in);
-// Whether the destination's disk holds links: one is made beside the run's
-// record and removed again. 0, or the errno that refused it.
+// Whether the destination's disk holds links: one is made in the
+// destination (or, while it is not made yet, in its nearest folder that
+// stands) and removed again. 0, or the errno that refused it.
 int unpack_try_link(install_state& in);
 // How many records of ended runs the sweep would find in the destination's
 // own folder (each one the sign of a run killed while it unpacked), judged

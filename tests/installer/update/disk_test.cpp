@@ -186,7 +186,9 @@ TEST_F(Disk, ALinkTheDiskRefusesStopsTheInstallAsTheDisksFailure) {
 
 // A release with a file beneath one of its links holds a link: the disk is
 // tried at INSTALL, with one link made and removed, and refused before
-// anything is fetched. The window is back where INSTALL was clicked.
+// anything is fetched or made. The window is back where INSTALL was
+// clicked, and the disk as it was: no folder of the release stands in a
+// destination that stood, and one not made yet is still not there.
 TEST_F(Disk, ALinkTheDiskCannotHoldIsToldAtInstallBeforeAnyDownload) {
   std::string why_not;
   if (!on_exfat(&why_not)) GTEST_SKIP() << why_not;
@@ -194,19 +196,26 @@ TEST_F(Disk, ALinkTheDiskCannotHoldIsToldAtInstallBeforeAnyDownload) {
             link("All/Resources/plugins/Current", "A"),
             set_file("All/Resources/plugins/Current/y.txt", "y")});
   serve(0, "m1", "127.0.40.5");
-  install();
-  EXPECT_EQ(stg.install_phase, phase_idle);
-  EXPECT_EQ(in.next.all_done, 0);
-  EXPECT_EQ(read_file(dir + "m1/access.log"), "");
-  const std::string text = log();
-  EXPECT_NE(text.find("The disk of the installation folder cannot hold links, and the release has "
-                      "some.\nInstall Location: " +
-                      in.dest_dir_path +
-                      "\nError: Function not implemented\n"
-                      "Choose a folder on a disk that holds links, and install again.\n"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(run_command("find '" + in.dest_dir_path + "' -name '.nimbrel-unpacking*'"), "");
+  const std::string made = in.dest_dir_path;
+  for (const char* destination : {"Nimbrel/", "Nimbrel/not made/"}) {
+    SCOPED_TRACE(destination);
+    in.dest_dir_path = dir + "exfat/" + destination;
+    const std::string disk_before = run_command("find '" + dir + "exfat'");
+    install();
+    EXPECT_EQ(stg.install_phase, phase_idle);
+    EXPECT_EQ(in.next.all_done, 0);
+    EXPECT_EQ(read_file(dir + "m1/access.log"), "");
+    const std::string text = log();
+    EXPECT_NE(text.find("The disk of the installation folder cannot hold links, and the release "
+                        "has some.\nInstall Location: " +
+                        in.dest_dir_path +
+                        "\nError: Function not implemented\n"
+                        "Choose a folder on a disk that holds links, and install again.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(run_command("find '" + dir + "exfat'"), disk_before);
+  }
+  in.dest_dir_path = made;
 }
 
 // A file's fork goes into extended attributes, which this disk refuses: it
