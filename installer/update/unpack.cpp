@@ -940,14 +940,46 @@ bool make_scratch(unpack_job& job, unpack_target* t) {
   return false;
 }
 
+// Whether the disk refuses the file's name itself, where a write of it
+// failed with code: a disk that cannot spell a name (exFAT's '?', '*', ':'
+// and the like) says so as a missing entry or a bad argument. Told by
+// making an entry of that name in the job's scratch folder, which stands
+// on the same disk as the file's folder, and removing it again.
+bool name_refused_by_disk(const unpack_job& job, const unpack_target& t, int code) {
+  if (code != ENOENT && code != EINVAL && code != EILSEQ) return false;
+  std::string name;
+  const int folder =
+      beneath_open_parent(t.root, t.reached_folder + job.scratch + t.leaf, walk_links_inside, &name);
+  if (folder < 0) return false;
+  const int fd =
+      openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int made = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    close(fd);
+    unlinkat(folder, name.c_str(), 0);
+  }
+  close(folder);
+  return made == ENOENT || made == EINVAL || made == EILSEQ;
+}
+
+void refuse_name(unpack_job& job) {
+  job.name_refused = true;
+  job.problem = "the disk of its folder cannot hold its name (" + error_str(job.code) + ")";
+}
+
 // True when the archive lies unpacked in the scratch folder, under the
 // job's name there.
 bool unpack_to_scratch(unpack_job& job, const unpack_target& t) {
   std::string name = job.unpacked;
   if ((job.code = job.in_folder_scratch
                       ? zip_to_file(job.archive, t.folder + job.scratch, &name, 1)
-                      : zip_to_file(job.archive, t.folder + job.scratch)) != 0)
-    job.problem = "the archive did not unpack";
+                      : zip_to_file(job.archive, t.folder + job.scratch)) != 0) {
+    // A file with a fork unpacks under its own name.
+    if (!job.in_folder_scratch && name_refused_by_disk(job, t, job.code))
+      refuse_name(job);
+    else
+      job.problem = "the archive did not unpack";
+  }
   return job.problem.empty();
 }
 
@@ -1010,6 +1042,13 @@ void move_into_place(unpack_job& job, const unpack_target& t) {
   job.code = beneath_rename(root, t.reached_folder + job.scratch + job.unpacked, t.reached,
                             walk_links_inside);
   if (job.code != 0) {
+    // With nothing there, the move fails on the name alone.
+    struct stat st;
+    if (beneath_lstat(root, t.reached, walk_links_inside, &st) != 0 &&
+        name_refused_by_disk(job, t, job.code)) {
+      refuse_name(job);
+      return;
+    }
     job.old_refused = true;
     job.problem = "it could not take the old file's place";
     return;
@@ -1186,7 +1225,8 @@ unpack_result report_problem(install_state& in, const unpack_job& job) {
   if (job.thrown.empty() && !local_failure(job.code)) return unpack_bad_archive;
   // An old file that may not be replaced (one made immutable) is its own
   // refusal, not the disk's.
-  if (job.thrown.empty() && disk_cannot_hold(job.code) && !(job.old_refused && job.code == EPERM)) {
+  if (job.thrown.empty() && (job.name_refused || (disk_cannot_hold(job.code) &&
+                                                  !(job.old_refused && job.code == EPERM)))) {
     const std::string file = "File: " + job.destination;
     const std::string error = std::string("Error: ") + strerror(job.code);
     install_failure(in, "The disk of the installation folder cannot hold a file of the release.",

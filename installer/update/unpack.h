@@ -112,6 +112,7 @@ struct unpack_job {
   int chmod_result = 0, delete_result = 0;
   bool changed = false;                  // the place did not hold what was judged
   bool old_refused = false;              // what stood at the place would not give way
+  bool name_refused = false;             // the disk cannot hold the file's name
   bool expanded = false;                 // its unpacking was begun
   place_copy found;                      // what stood at the place
   file_identity placed = kNothingThere;  // the file as put in place

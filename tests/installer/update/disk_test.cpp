@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installer/update/hooks.h"
@@ -21,7 +22,7 @@
 
 // Loopback addresses (each case runs as its own process, beside the rest of
 // the suite): 127.0.40.1-.2 names of one file, .3-.5 a disk without links, .6 without
-// attributes.
+// attributes, .7-.8 names the disk cannot spell.
 namespace {
 
 class Disk : public Engine {
@@ -64,6 +65,14 @@ class Disk : public Engine {
 
   std::unique_ptr<testing_support::exfat_disk> exfat_;
 };
+
+// An AppleDouble block holding a resource fork of four bytes.
+std::string fork_block() {
+  std::string block = std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + std::string(16, '\0');
+  block += std::string("\x00\x01", 2) +
+           std::string("\x00\x00\x00\x02\x00\x00\x00\x26\x00\x00\x00\x04", 12);
+  return block + "fork";
+}
 
 // [SECTION] Two names of one file
 
@@ -218,17 +227,64 @@ TEST_F(Disk, ALinkTheDiskCannotHoldIsToldAtInstallBeforeAnyDownload) {
   in.dest_dir_path = made;
 }
 
+// exFAT cannot spell a name holding '?' and says so as a missing entry:
+// the move into place (a plain file) or the unpacking under the file's own
+// name (one with a fork) fails on the name alone. That is the disk's
+// failure, told as such, and no other server is asked.
+TEST_F(Disk, ANameTheDiskCannotSpellStopsTheInstallAsTheDisksFailure) {
+  std::string why_not;
+  if (!on_exfat(&why_not)) GTEST_SKIP() << why_not;
+  const char kFaq[] = "All/Instructions/FAQ what?.txt";
+  const std::pair<const char*, set_file> cases[] = {
+      {"a plain file", set_file(kFaq, "answers")},
+      {"a file with a fork",
+       set_file(kFaq, "answers")
+           .holding({{"FAQ what?.txt", "answers"}, {"__MACOSX/._FAQ what?.txt", fork_block()}})}};
+  run_command("mkdir -p '" + dir + "m1/www' '" + dir + "m2/www'");
+  serve(0, "m1", "127.0.40.7");
+  serve(1, "m2", "127.0.40.8");
+  const std::string faq = in.dest_dir_path + "Instructions/FAQ what?.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    run_command("rm -rf '" + in.dest_dir_path + "'* '" + dir + "m1/www/v1' '" + dir +
+                "m2/www/v1'; : > '" + dir + "m1/access.log'; : > '" + dir + "m2/access.log'");
+    const std::vector<set_file> files = {set_file("All/Instructions/intro.txt", "intro"), c.second};
+    make_set(files, "m1");
+    make_set(files, "m2");
+    stg.stream_count = 1;
+    const size_t logged = log().size();
+    install();
+    EXPECT_NE(stg.install_error, 0);
+    EXPECT_EQ(in.next.all_done, 0);
+    const std::string text = log().substr(logged);
+    EXPECT_NE(text.find("Not installing " + faq + " from "), std::string::npos) << text;
+    EXPECT_NE(
+        text.find(": the disk of its folder cannot hold its name (No such file or directory).\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("The disk of the installation folder cannot hold a file of the release.\n"
+                        "File: " +
+                        faq +
+                        "\nError: No such file or directory\n"
+                        "Choose a folder on another disk, and install again.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("cannot extract a file"), std::string::npos);
+    EXPECT_EQ(text.find("could not get a good copy"), std::string::npos);
+    const std::string asked = read_file(dir + "m1/access.log") + read_file(dir + "m2/access.log");
+    EXPECT_EQ(run_command("printf %s '" + asked + "' | grep -c FAQ"), "1\n") << asked;
+    EXPECT_EQ(run_command("ls -A '" + in.dest_dir_path + "Instructions' | grep -v '^intro.txt$'"),
+              "");
+  }
+}
+
 // A file's fork goes into extended attributes, which this disk refuses: it
 // is kept beside the file instead, as on any such disk, and the install is
 // complete.
 TEST_F(Disk, AForkTheDiskHasNoAttributesForIsKeptBesideItsFile) {
   std::string why_not;
   if (!on_exfat(&why_not)) GTEST_SKIP() << why_not;
-  // An AppleDouble block holding a resource fork of four bytes.
-  std::string block = std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + std::string(16, '\0');
-  block += std::string("\x00\x01", 2) +
-           std::string("\x00\x00\x00\x02\x00\x00\x00\x26\x00\x00\x00\x04", 12);
-  block += "fork";
+  const std::string block = fork_block();
   make_set({set_file("All/Resources/menu.rsrc", "data")
                 .holding({{"menu.rsrc", "data"}, {"__MACOSX/._menu.rsrc", block}})});
   serve(0, "m1", "127.0.40.6");
