@@ -47,6 +47,12 @@ enum unpack_result {
 // cannot spell. No other server sends a file that such a disk takes.
 bool disk_cannot_hold(int code);
 
+// Whether the "._" entry beside the file rel (beneath root, reached without
+// a link) is the file's fork as the unpacking keeps it where the disk holds
+// no extended attributes: a plain file holding an AppleDouble block, on
+// such a disk. Anything else of that name is not the installer's to move.
+bool fork_kept_beside(const std::string& root, const std::string& rel);
+
 // What stands in the way of a new file when a release turns a folder into a
 // file or a link, or a file or link into a folder.
 struct in_the_way {

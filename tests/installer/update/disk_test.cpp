@@ -22,7 +22,8 @@
 
 // Loopback addresses (each case runs as its own process, beside the rest of
 // the suite): 127.0.40.1-.2 names of one file, .3-.5 a disk without links, .6 without
-// attributes, .7-.8 names the disk cannot spell.
+// attributes, .7-.8 names the disk cannot spell, .11 forks kept beside
+// their files.
 namespace {
 
 class Disk : public Engine {
@@ -294,6 +295,45 @@ TEST_F(Disk, AForkTheDiskHasNoAttributesForIsKeptBesideItsFile) {
   EXPECT_EQ(read_file(in.dest_dir_path + "Resources/menu.rsrc"), "data");
   EXPECT_EQ(read_file(in.dest_dir_path + "Resources/._menu.rsrc"), block);
   EXPECT_NE(log().find("/._menu.rsrc (Operation not supported)\n"), std::string::npos);
+}
+
+// Where a fork is kept beside its file, it goes with the file: deleted with
+// a dropped one, spelt as the release spells a name it respells. A "._"
+// file of the user's beside a dropped file that had no fork is no fork of
+// the installer's, and stays.
+TEST_F(Disk, AForkKeptBesideItsFileGoesWhereTheFileGoes) {
+  std::string why_not;
+  if (!on_exfat(&why_not)) GTEST_SKIP() << why_not;
+  auto with_fork = [](const std::string& path, const std::string& text) {
+    const std::string leaf = path.substr(path.rfind('/') + 1);
+    return set_file(path, text).holding({{leaf, text}, {"__MACOSX/._" + leaf, fork_block()}});
+  };
+  run_command("mkdir -p '" + dir + "m1/www'");
+  serve(0, "m1", "127.0.40.11");
+  make_set({with_fork("All/Docs/Manual with blanks.txt", "manual"),
+            set_file("All/Docs/notes.txt", "notes"), with_fork("All/Docs/naca 0012.afl", "profile"),
+            set_file("All/Docs/other.afl", "other")});
+  install();
+  ASSERT_EQ(in.next.all_done, 1);
+  const std::string docs = in.dest_dir_path + "Docs";
+  write_file(docs + "/._notes.txt", "the user's own");
+  const std::string names = "LC_ALL=C ls -A '" + docs + "'";
+  ASSERT_EQ(run_command(names),
+            "._Manual with blanks.txt\n._naca 0012.afl\n._notes.txt\nManual with blanks.txt\n"
+            "naca 0012.afl\nnotes.txt\nother.afl\n");
+
+  run_command("rm -rf '" + dir + "m1/www/v1'");
+  make_set({set_file("All/Docs/Manual with blanks.txt", "").after({"manual"}).now_gone(),
+            set_file("All/Docs/notes.txt", "").after({"notes"}).now_gone(),
+            with_fork("All/Docs/NACA 0012.afl", "profile"),
+            set_file("All/Docs/naca 0012.afl", "").after({"profile"}).now_gone(),
+            set_file("All/Docs/other.afl", "other")});
+  install();
+  EXPECT_EQ(stg.install_error, 0);
+  EXPECT_EQ(in.next.all_done, 1);
+  EXPECT_EQ(run_command(names), "._NACA 0012.afl\n._notes.txt\nNACA 0012.afl\nother.afl\n");
+  EXPECT_EQ(read_file(docs + "/._NACA 0012.afl"), fork_block());
+  EXPECT_EQ(read_file(docs + "/._notes.txt"), "the user's own");
 }
 
 }  // namespace
