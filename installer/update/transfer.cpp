@@ -309,9 +309,8 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
     xer << "now we want to nuke a file: DELETING  file " << destination << ", with result=" << r
         << ".\n";
   // Its fork, where the unpacking kept it beside the file, goes with it.
-  const std::string fork_rel = fork_twin(reach.rel);
   if (r == 0 && !place_at(in, fork_twin(rel)) && fork_kept_beside(reach.root, reach.rel)) {
-    const int f = beneath_unlink(reach.root, fork_rel, walk_no_links);
+    const int f = beneath_unlink(reach.root, fork_twin(reach.rel), walk_no_links);
     xer << "Deleting the fork kept beside " << destination << ", with result=" << f << ".\n";
   }
   // A file that is no longer there (nor a folder on its way) needs no
@@ -856,8 +855,8 @@ void spell_as_released(install_state& in) {
     xer << "Spelling " << in.dest_dir_path << folder << spelt << " as the release does, " << leaf
         << ": " << (r == 0 ? "done" : error_str(r)) << ".\n";
     if (r == 0 && fork && (r = respell(in, fork_twin(folder + spelt), fork_twin(rel), aside)) != 0)
-      xer << "Spelling the fork kept beside " << in.dest_dir_path << rel << " as the release does: "
-          << error_str(r) << ".\n";
+      xer << "Spelling the fork kept beside " << in.dest_dir_path << rel
+          << " as the release does: " << error_str(r) << ".\n";
   }
 }
 

@@ -970,10 +970,14 @@ bool make_scratch(unpack_job& job, unpack_target* t) {
 // making an entry of that name in the job's scratch folder, which stands
 // on the same disk as the file's folder, and removing it again.
 bool name_refused_by_disk(const unpack_job& job, const unpack_target& t, int code) {
-  if (code != ENOENT && code != EINVAL && code != EILSEQ) return false;
+  // A name a job unpacks under in the folder's scratch folder is spelt
+  // there already, and is that job's.
+  if ((code != ENOENT && code != EINVAL && code != EILSEQ) ||
+      (job.in_folder_scratch && is_job_file(t.leaf)))
+    return false;
   std::string name;
-  const int folder =
-      beneath_open_parent(t.root, t.reached_folder + job.scratch + t.leaf, walk_links_inside, &name);
+  const int folder = beneath_open_parent(t.root, t.reached_folder + job.scratch + t.leaf,
+                                         walk_links_inside, &name);
   if (folder < 0) return false;
   const int fd =
       openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
