@@ -66,6 +66,7 @@ void APP_start_install() {
     install_cancelled(g_install);
     return;
   }
+  if (!install_disk_takes_links(g_install)) return;
   make_dirs(g_install);
   install_start(g_install);
 }

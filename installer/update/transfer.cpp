@@ -264,6 +264,13 @@ found_answer ask_about_unjudged(install_state& in, const std::string& local, int
   return found_kept;
 }
 
+// The "._" entry beside rel, where a fork is kept on a disk that holds no
+// extended attributes.
+std::string fork_twin(const std::string& rel) {
+  const size_t slash = rel.rfind('/') + 1;
+  return rel.substr(0, slash) + "._" + rel.substr(slash);
+}
+
 // A deletion never follows a link on its way: what lies behind a link is
 // not the old file (a release may have turned its folder into that link).
 // It takes only what the examination judged there; a copy that changed
@@ -301,6 +308,11 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
   if (in.stg.log_actions)
     xer << "now we want to nuke a file: DELETING  file " << destination << ", with result=" << r
         << ".\n";
+  // Its fork, where the unpacking kept it beside the file, goes with it.
+  if (r == 0 && !place_at(in, fork_twin(rel)) && fork_kept_beside(reach.root, reach.rel)) {
+    const int f = beneath_unlink(reach.root, fork_twin(reach.rel), walk_no_links);
+    xer << "Deleting the fork kept beside " << destination << ", with result=" << f << ".\n";
+  }
   // A file that is no longer there (nor a folder on its way) needs no
   // deleting; anything else that kept it stands is the run's failure, told
   // at its end, once the rest of the release is in place.
@@ -800,11 +812,26 @@ void report_kept_drops(install_state& in) {
                   "Make its folder writable, then start the installer again.", __FILE__, __LINE__);
 }
 
+// The entry from renamed to, through the name aside where the disk takes
+// the one spelling for the other and leaves the entry as it was. 0, or an
+// errno.
+int respell(const install_state& in, const std::string& from, const std::string& to,
+            const std::string& aside) {
+  const std::string root = dest_root(in);
+  struct stat st;
+  int r = beneath_rename(root, from, to, walk_no_links);
+  // Nothing that stands under the name of the run's is replaced.
+  if (r == 0 && listed_spelling(in, to) != to.substr(to.rfind('/') + 1) &&
+      (r = beneath_lstat(root, aside, walk_no_links, &st) == 0 ? EEXIST : 0) == 0 &&
+      (r = beneath_rename(root, from, aside, walk_no_links)) == 0 &&
+      (r = beneath_rename(root, aside, to, walk_no_links)) != 0)
+    beneath_rename(root, aside, from, walk_no_links);
+  return r;
+}
+
 // A copy that a dropped name reaches too (one entry spelt two ways on a disk
 // that ignores letter case) ends under the release's spelling, once every
-// job is done, and only while it holds the release's bytes: its entry is
-// renamed, through a name of the run's where the disk takes the one
-// spelling for the other and leaves the entry as it was.
+// job is done, and only while it holds the release's bytes.
 void spell_as_released(install_state& in) {
   if (in.one_file.empty()) return;
   const std::string root = dest_root(in);
@@ -822,15 +849,14 @@ void spell_as_released(install_state& in) {
       continue;
     const std::string folder = rel.substr(0, rel.size() - leaf.size());
     const std::string aside = folder + ".nimbrel-spelling-" + std::to_string(p.second);
-    int r = beneath_rename(root, folder + spelt, rel, walk_no_links);
-    // Nothing that stands under the name of the run's is replaced.
-    if (r == 0 && listed_spelling(in, rel) != leaf &&
-        (r = beneath_lstat(root, aside, walk_no_links, &st) == 0 ? EEXIST : 0) == 0 &&
-        (r = beneath_rename(root, folder + spelt, aside, walk_no_links)) == 0 &&
-        (r = beneath_rename(root, aside, rel, walk_no_links)) != 0)
-      beneath_rename(root, aside, folder + spelt, walk_no_links);
+    // Its fork, where the unpacking kept it beside the file, is spelt with it.
+    const bool fork = fork_kept_beside(root, folder + spelt);
+    int r = respell(in, folder + spelt, rel, aside);
     xer << "Spelling " << in.dest_dir_path << folder << spelt << " as the release does, " << leaf
         << ": " << (r == 0 ? "done" : error_str(r)) << ".\n";
+    if (r == 0 && fork && (r = respell(in, fork_twin(folder + spelt), fork_twin(rel), aside)) != 0)
+      xer << "Spelling the fork kept beside " << in.dest_dir_path << rel
+          << " as the release does: " << error_str(r) << ".\n";
   }
 }
 
@@ -1199,6 +1225,17 @@ void install_prepare(install_state& in) {
   in.kept_drops = 0;
 }
 
+bool install_disk_takes_links(install_state& in) {
+  if (!release_holds_links(in)) return true;
+  const bool queue_was_there = in.unpacking != nullptr;
+  const int code = unpack_try_link(in);
+  if (!queue_was_there) unpack_drop_all(in);
+  if (!disk_cannot_hold(code)) return true;
+  in.stg.install_phase = phase_idle;
+  show_disk_holds_no_links(in, code);
+  return false;
+}
+
 void install_start(install_state& in) {
   // Every folder of an existing installation stands already, so making them
   // fails nothing on a disk that has become read-only: the record is the
@@ -1227,18 +1264,6 @@ void install_start(install_state& in) {
     in.other_run_met = true;
     show_other_run_at_work(in);
     return;
-  }
-  // Before anything is fetched: a disk that holds no links would take the
-  // rest of the release and fail at its first link. Nothing has changed,
-  // as above.
-  if (release_holds_links(in)) {
-    const int code = unpack_try_link(in);
-    if (disk_cannot_hold(code)) {
-      unpack_drop_all(in);
-      in.stg.install_phase = phase_idle;
-      show_disk_holds_no_links(in, code);
-      return;
-    }
   }
   places_build(in);
   note_rename_owed(in);

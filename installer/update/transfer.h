@@ -4,8 +4,8 @@
 //
 // A frame function drives it without waiting on the network, handing in
 // the install (installer/update/install.h) it works on:
-//   at INSTALL       install_prepare(in); choose_files(in); make_dirs(in);
-//                    install_start(in)
+//   at INSTALL       install_prepare(in); choose_files(in);
+//                    install_disk_takes_links(in); make_dirs(in); install_start(in)
 //   every frame      install_frame_step(in, seconds) while stg.install_phase is 1
 //                    (the program gives it 0.04 s of each frame)
 //   on screen        install_progress(in), file_percent(in), time_left_text()
@@ -90,11 +90,14 @@ void install_prepare(install_state& in);
 // install runs (phase_installing). When making the folders failed, or the
 // record cannot be written (the folders' alert, naming the destination),
 // the run ends there (phase_ended, install_error kept) with nothing fetched.
-// Another run at work in the destination, or a release with a file beneath
-// one of its links bound for a disk that holds no links (one link made and
-// removed there tells), shows its alert, and the install goes back to idle
-// with nothing fetched.
+// Another run at work in the destination shows its alert, and the install
+// goes back to idle with nothing fetched.
 void install_start(install_state& in);
+// Before any folder is made: a release with a file beneath one of its links
+// bound for a disk that holds no links (one link made and removed there
+// tells) shows its alert, the install goes back to idle and false comes
+// back, with the destination as it was.
+bool install_disk_takes_links(install_state& in);
 // While idle, and first thing at INSTALL: another run seen at work in the
 // destination is noted, and once it has ended the manifest is read again
 // against what it left. False while the screen's reading does not stand for

@@ -15,6 +15,7 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -541,6 +542,29 @@ bool disk_cannot_hold(int code) {
   }
 }
 
+bool fork_kept_beside(const std::string& root, const std::string& rel) {
+  const size_t slash = rel.rfind('/') + 1;
+  const int fd =
+      beneath_open_read(root, rel.substr(0, slash) + "._" + rel.substr(slash), walk_no_links);
+  if (fd < 0) return false;
+  // Any attribute asked for tells whether the disk holds them there.
+  struct stat st;
+  char attribute;
+  bool ours = fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) <= kMaxAppleDouble &&
+              fgetxattr(fd, "user.com.apple.ResourceFork", &attribute, sizeof attribute) < 0 &&
+              errno == EOPNOTSUPP;
+  if (ours) {
+    std::vector<unsigned char> block(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (ssize_t n = 1; got < block.size() && n > 0; got += n > 0 ? n : 0)
+      n = read(fd, block.data() + got, block.size() - got);
+    apple_double_view view;
+    ours = got == block.size() && parse_apple_double(block.data(), block.size(), &view) == 0;
+  }
+  close(fd);
+  return ours;
+}
+
 namespace {
 
 // [SECTION] Making way
@@ -959,14 +983,50 @@ bool make_scratch(unpack_job& job, unpack_target* t) {
   return false;
 }
 
+// Whether the disk refuses the file's name itself, where a write of it
+// failed with code: a disk that cannot spell a name (exFAT's '?', '*', ':'
+// and the like) says so as a missing entry or a bad argument. Told by
+// making an entry of that name in the job's scratch folder, which stands
+// on the same disk as the file's folder, and removing it again.
+bool name_refused_by_disk(const unpack_job& job, const unpack_target& t, int code) {
+  // A name a job unpacks under in the folder's scratch folder is spelt
+  // there already, and is that job's.
+  if ((code != ENOENT && code != EINVAL && code != EILSEQ) ||
+      (job.in_folder_scratch && is_job_file(t.leaf)))
+    return false;
+  std::string name;
+  const int folder = beneath_open_parent(t.root, t.reached_folder + job.scratch + t.leaf,
+                                         walk_links_inside, &name);
+  if (folder < 0) return false;
+  const int fd =
+      openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int made = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    close(fd);
+    unlinkat(folder, name.c_str(), 0);
+  }
+  close(folder);
+  return made == ENOENT || made == EINVAL || made == EILSEQ;
+}
+
+void refuse_name(unpack_job& job) {
+  job.name_refused = true;
+  job.problem = "the disk of its folder cannot hold its name (" + error_str(job.code) + ")";
+}
+
 // True when the archive lies unpacked in the scratch folder, under the
 // job's name there.
 bool unpack_to_scratch(unpack_job& job, const unpack_target& t) {
   std::string name = job.unpacked;
   if ((job.code = job.in_folder_scratch
                       ? zip_to_file(job.archive, t.folder + job.scratch, &name, 1)
-                      : zip_to_file(job.archive, t.folder + job.scratch)) != 0)
-    job.problem = "the archive did not unpack";
+                      : zip_to_file(job.archive, t.folder + job.scratch)) != 0) {
+    // A file with a fork unpacks under its own name.
+    if (!job.in_folder_scratch && name_refused_by_disk(job, t, job.code))
+      refuse_name(job);
+    else
+      job.problem = "the archive did not unpack";
+  }
   return job.problem.empty();
 }
 
@@ -1029,6 +1089,13 @@ void move_into_place(unpack_job& job, const unpack_target& t) {
   job.code = beneath_rename(root, t.reached_folder + job.scratch + job.unpacked, t.reached,
                             walk_links_inside);
   if (job.code != 0) {
+    // With nothing there, the move fails on the name alone.
+    struct stat st;
+    if (beneath_lstat(root, t.reached, walk_links_inside, &st) != 0 &&
+        name_refused_by_disk(job, t, job.code)) {
+      refuse_name(job);
+      return;
+    }
     job.old_refused = true;
     job.problem = "it could not take the old file's place";
     return;
@@ -1205,7 +1272,8 @@ unpack_result report_problem(install_state& in, const unpack_job& job) {
   if (job.thrown.empty() && !local_failure(job.code)) return unpack_bad_archive;
   // An old file that may not be replaced (one made immutable) is its own
   // refusal, not the disk's.
-  if (job.thrown.empty() && disk_cannot_hold(job.code) && !(job.old_refused && job.code == EPERM)) {
+  if (job.thrown.empty() && (job.name_refused || (disk_cannot_hold(job.code) &&
+                                                  !(job.old_refused && job.code == EPERM)))) {
     const std::string file = "File: " + job.destination;
     const std::string error = std::string("Error: ") + strerror(job.code);
     install_failure(in, "The disk of the installation folder cannot hold a file of the release.",
@@ -1255,7 +1323,15 @@ bool unpack_other_run_at_work(const install_state& in) {
 int unpack_make_record(install_state& in) { return queue_of(in).record.make(dest_root(in)); }
 
 int unpack_try_link(install_state& in) {
-  const std::string link = dest_root(in) + record_name(queue_of(in).token) + "-link";
+  // A destination not made yet will be made in its nearest folder that
+  // stands, so on that folder's disk.
+  std::string folder = dest_root(in);
+  struct stat st;
+  while (stat(folder.c_str(), &st) != 0 && folder.size() > 1) {
+    folder.pop_back();
+    folder.erase(folder.rfind('/') + 1);
+  }
+  const std::string link = folder + record_name(queue_of(in).token) + "-link";
   if (symlink(kScratchNote, link.c_str()) != 0) return errno;
   unlink(link.c_str());
   return 0;

@@ -47,6 +47,12 @@ enum unpack_result {
 // cannot spell. No other server sends a file that such a disk takes.
 bool disk_cannot_hold(int code);
 
+// Whether the "._" entry beside the file rel (beneath root, reached without
+// a link) is the file's fork as the unpacking keeps it where the disk holds
+// no extended attributes: a plain file holding an AppleDouble block, on
+// such a disk. Anything else of that name is not the installer's to move.
+bool fork_kept_beside(const std::string& root, const std::string& rel);
+
 // What stands in the way of a new file when a release turns a folder into a
 // file or a link, or a file or link into a folder.
 struct in_the_way {
@@ -112,6 +118,7 @@ struct unpack_job {
   int chmod_result = 0, delete_result = 0;
   bool changed = false;                  // the place did not hold what was judged
   bool old_refused = false;              // what stood at the place would not give way
+  bool name_refused = false;             // the disk cannot hold the file's name
   bool expanded = false;                 // its unpacking was begun
   place_copy found;                      // what stood at the place
   file_identity placed = kNothingThere;  // the file as put in place
@@ -154,8 +161,9 @@ void unpack_sweep_leftovers(const install_state& in);
 // the destination (its record there locked): two installs in one folder
 // would rename and clear it under each other.
 bool unpack_other_run_at_work(const install_state& in);
-// Whether the destination's disk holds links: one is made beside the run's
-// record and removed again. 0, or the errno that refused it.
+// Whether the destination's disk holds links: one is made in the
+// destination (or, while it is not made yet, in its nearest folder that
+// stands) and removed again. 0, or the errno that refused it.
 int unpack_try_link(install_state& in);
 // How many records of ended runs the sweep would find in the destination's
 // own folder (each one the sign of a run killed while it unpacked), judged

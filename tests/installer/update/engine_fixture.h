@@ -43,6 +43,7 @@ inline bool start_install(install_state& in, const std::string& manifest) {
   EXPECT_EQ(read_directory(in, manifest, "t"), dir_read) << in.manifest_problem;
   install_prepare(in);
   if (!choose_files(in)) return false;
+  if (!install_disk_takes_links(in)) return true;  // idle again, as the frame leaves it
   make_dirs(in);
   install_start(in);
   return true;
