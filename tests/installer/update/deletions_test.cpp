@@ -18,36 +18,9 @@
 // the suite): 127.0.46.1-.2 dropped files on a read-only disk.
 namespace {
 
-// How many alerts the shell showed: it logs a memory report with each.
-size_t alerts_shown(const std::string& text) {
-  size_t count = 0;
-  const std::string mark = "This is the dump_mem_stats call from";
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
-  return count;
-}
-
-class Deletions : public Engine {
+class Deletions : public EngineOnADisk {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(Engine::SetUp());
-    g_engine_hooks.select_alert = answer_in_turn;
-  }
-  void TearDown() override {
-    // The workers let go of the disk before it goes, whatever the case
-    // came to.
-    reset_streams(in);
-    THREAD_shutdown();
-    disk_.reset();
-    Engine::TearDown();
-  }
-
-  // Reads the set's manifest again against the destination, as the next run
-  // of the installer would: what it would fetch and delete.
-  void next_run_finds(int* fetch, int* remove) {
-    EXPECT_EQ(read_directory(in, dir + "directory.txt", "t"), dir_read) << in.manifest_problem;
-    *fetch = stg.fetch_req;
-    *remove = stg.delete_req;
-  }
+  void drop_disk() override { disk_.reset(); }
 
   std::unique_ptr<testing_support::small_disk> disk_;
 };

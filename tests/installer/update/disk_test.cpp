@@ -26,20 +26,9 @@
 // their files.
 namespace {
 
-class Disk : public Engine {
+class Disk : public EngineOnADisk {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(Engine::SetUp());
-    g_engine_hooks.select_alert = answer_in_turn;
-  }
-  void TearDown() override {
-    // The workers let go of the disk before it goes, whatever the case
-    // came to.
-    reset_streams(in);
-    THREAD_shutdown();
-    exfat_.reset();
-    Engine::TearDown();
-  }
+  void drop_disk() override { exfat_.reset(); }
 
   // The destination moves onto an exFAT disk of the test's own; false, with
   // the reason, where none can be made.
@@ -54,14 +43,6 @@ class Disk : public Engine {
   // The names in a folder, one a line, as the disk lists them.
   static std::string names_in(const std::string& folder) {
     return run_command("ls -A '" + folder + "'");
-  }
-
-  // Reads the set's manifest again against the destination, as the next run
-  // of the installer would: what it would fetch and delete.
-  void next_run_finds(int* fetch, int* remove) {
-    EXPECT_EQ(read_directory(in, dir + "directory.txt", "t"), dir_read) << in.manifest_problem;
-    *fetch = stg.fetch_req;
-    *remove = stg.delete_req;
   }
 
   std::unique_ptr<testing_support::exfat_disk> exfat_;

@@ -25,6 +25,7 @@
 #include "core/threads/threads.h"
 #include "installer/update/decisions.h"
 #include "installer/update/folders.h"
+#include "installer/update/hooks.h"
 #include "installer/update/install.h"
 #include "installer/update/manifest.h"
 #include "installer/update/transfer.h"
@@ -332,6 +333,41 @@ class Engine : public testing_support::TempFolderTest {
   // The install under test, reporting through the program's block.
   install_state in{stg};
 };
+
+// An engine whose destination (or a folder of it) lies on a disk the case
+// makes, asked questions in turn.
+class EngineOnADisk : public Engine {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Engine::SetUp());
+    g_engine_hooks.select_alert = answer_in_turn;
+  }
+  void TearDown() override {
+    // The workers let go of the disk before it goes, whatever the case
+    // came to.
+    reset_streams(in);
+    THREAD_shutdown();
+    drop_disk();
+    Engine::TearDown();
+  }
+  virtual void drop_disk() = 0;
+
+  // Reads the set's manifest again against the destination, as the next run
+  // of the installer would: what it would fetch and delete.
+  void next_run_finds(int* fetch, int* remove) {
+    EXPECT_EQ(read_directory(in, dir + "directory.txt", "t"), dir_read) << in.manifest_problem;
+    *fetch = stg.fetch_req;
+    *remove = stg.delete_req;
+  }
+};
+
+// How many alerts the shell showed: it logs a memory report with each.
+[[maybe_unused]] size_t alerts_shown(const std::string& text) {
+  size_t count = 0;
+  const std::string mark = "This is the dump_mem_stats call from";
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
+  return count;
+}
 
 // Every link beneath dest that leads out of it once every link on its way
 // is followed, one a line.

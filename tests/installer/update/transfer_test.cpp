@@ -1356,14 +1356,6 @@ TEST_F(Engine, AnInstallationReachedThroughALinkIsNotRenamed) {
 
 // [SECTION] Failing in the middle
 
-// How many alerts the shell showed: it logs a memory report with each.
-size_t alerts_shown(const std::string& text) {
-  size_t count = 0;
-  const std::string mark = "This is the dump_mem_stats call from";
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
-  return count;
-}
-
 // The orders the workers may end a run's jobs in: each as it comes, or every
 // archive handed over first and all of them ended before the engine takes
 // one back.
