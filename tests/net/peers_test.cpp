@@ -39,13 +39,16 @@ struct Listener {
 };
 
 // A server that says it has started, then binds only once the test lets it,
-// so the test can put another listener on the address in between.
+// so the test can put another listener on the address in between. Like the
+// real test servers it may bind over the closed connections an earlier run
+// left waiting on the address, but never beside a listener.
 const char kServer[] = R"(import os, socket, sys, time
 host, port, folder = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 open(folder + "started", "w").close()
 while not os.path.exists(folder + "go"):
     time.sleep(0.01)
 s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind((host, port))
 s.listen(4)
 while True:
