@@ -37,7 +37,7 @@ const char kDropped[] =
 // names the first tile and the reason, and the next start offers the
 // deletions again. When a download fails as well (after the deletions: one
 // stream takes the files in the manifest's order, and a failed run takes no
-// more), one of the two failures is the one alert and the other is logged.
+// more), that failure is the one alert.
 TEST_F(Deletions, ADroppedFileTheDiskKeepsLeavesTheInstallNotComplete) {
   struct dropping {
     const char* name;
@@ -95,13 +95,10 @@ TEST_F(Deletions, ADroppedFileTheDiskKeepsLeavesTheInstallNotComplete) {
       EXPECT_NE(text.find("The installer could not get a good copy of a file from any server."),
                 std::string::npos)
           << text;
-      // Which of the two failures comes first, and so is the one shown,
-      // depends on when the damaged archive is given up: the other is
-      // logged as not shown.
-      const bool logged = text.find(std::string("Not shown, the install has already failed: ") +
-                                    kDropped + " / File: " + t8 + " and 1 more / Error: " +
-                                    reason) != std::string::npos;
-      EXPECT_TRUE(logged || text.find(alert) != std::string::npos) << text;
+      // The deletions' failure is told at the run's end; a run whose
+      // download failed first may be stopped before it gets there (then it
+      // says "Not shown" of it), but never shows it.
+      EXPECT_EQ(text.find(alert), std::string::npos) << text;
     } else {
       EXPECT_NE(text.find(alert), std::string::npos) << text;
     }
