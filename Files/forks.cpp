@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/globals.h"
 #include "Files/io_utils.h"
@@ -27,12 +28,6 @@ enum { kFinderInfoId = 9, kResourceForkId = 2 };
 
 unsigned long be32(const unsigned char* p) {
   return (unsigned long)p[0] << 24 | (unsigned long)p[1] << 16 | (unsigned long)p[2] << 8 | p[3];
-}
-
-std::string sidecar_path(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, leaf) + "._" + path.substr(leaf);
 }
 
 // The whole sidecar file in a nothrow buffer; null when there is none (or it
@@ -76,6 +71,12 @@ unsigned char* read_sidecar(const std::string& path, size_t* length, int* err) {
 
 // Time: one pass over the descriptor table, which the check against the
 // block's length bounds by the block itself; no memory of its own.
+std::string sidecar_path(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, leaf) + "._" + path.substr(leaf);
+}
+
 file_result parse_apple_double(const unsigned char* data, size_t length, apple_double_view* out) {
   *out = apple_double_view();
   if (length < 26 || memcmp(data, kAppleHeader, sizeof kAppleHeader) != 0) return kZipBadForkHeader;
@@ -95,6 +96,21 @@ file_result parse_apple_double(const unsigned char* data, size_t length, apple_d
     }
   }
   return kFileOk;
+}
+
+bool is_kept_sidecar(int fd) {
+  // Any attribute asked for tells whether the file system holds them there.
+  struct stat st;
+  char attribute;
+  if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) > kMaxAppleDouble ||
+      fgetxattr(fd, kForkAttr, &attribute, sizeof attribute) >= 0 || errno != EOPNOTSUPP)
+    return false;
+  std::vector<unsigned char> block(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  for (ssize_t n = 1; got < block.size() && n > 0; got += n > 0 ? n : 0)
+    n = read(fd, block.data() + got, block.size() - got);
+  apple_double_view view;
+  return got == block.size() && parse_apple_double(block.data(), block.size(), &view) == 0;
 }
 
 file_result read_resource_fork(const std::string& path, unsigned char** fork, size_t* fork_length,

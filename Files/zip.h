@@ -83,6 +83,13 @@ file_result parse_apple_double(const unsigned char* data, size_t length, apple_d
 file_result read_resource_fork(const std::string& path, unsigned char** fork, size_t* fork_length,
                                unsigned char finder16[16], std::string* note = nullptr);
 
+// The "._name" file beside path, where a fork is kept when the file system
+// refuses the attributes.
+std::string sidecar_path(const std::string& path);
+// Whether the open file fd is such a "._name" file: an AppleDouble block of at
+// most kMaxAppleDouble on a file system that holds no attributes there.
+bool is_kept_sidecar(int fd);
+
 // Gives the target the Finder information and fork of a parsed block; falls
 // back to the block as "._name" beside the target when the file system
 // refuses an attribute. Returns 0 or an errno of the fallback file.

@@ -37,6 +37,7 @@
 #include "Files/errors.h"
 #include "Files/folder_list.h"
 #include "Files/io_utils.h"
+#include "Files/zip.h"
 #include "installer/update/decisions.h"
 #include "installer/update/folders.h"
 #include "installer/update/places.h"
@@ -264,13 +265,6 @@ found_answer ask_about_unjudged(install_state& in, const std::string& local, int
   return found_kept;
 }
 
-// The "._" entry beside rel, where a fork is kept on a disk that holds no
-// extended attributes.
-std::string fork_twin(const std::string& rel) {
-  const size_t slash = rel.rfind('/') + 1;
-  return rel.substr(0, slash) + "._" + rel.substr(slash);
-}
-
 // A deletion never follows a link on its way: what lies behind a link is
 // not the old file (a release may have turned its folder into that link).
 // It takes only what the examination judged there; a copy that changed
@@ -309,8 +303,8 @@ void delete_obsolete(install_state& in, int file, const std::string& destination
     xer << "now we want to nuke a file: DELETING  file " << destination << ", with result=" << r
         << ".\n";
   // Its fork, where the unpacking kept it beside the file, goes with it.
-  if (r == 0 && !place_at(in, fork_twin(rel)) && fork_kept_beside(reach.root, reach.rel)) {
-    const int f = beneath_unlink(reach.root, fork_twin(reach.rel), walk_no_links);
+  if (r == 0 && !place_at(in, sidecar_path(rel)) && fork_kept_beside(reach.root, reach.rel)) {
+    const int f = beneath_unlink(reach.root, sidecar_path(reach.rel), walk_no_links);
     xer << "Deleting the fork kept beside " << destination << ", with result=" << f << ".\n";
   }
   // A file that is no longer there (nor a folder on its way) needs no
@@ -854,7 +848,7 @@ void spell_as_released(install_state& in) {
     int r = respell(in, folder + spelt, rel, aside);
     xer << "Spelling " << in.dest_dir_path << folder << spelt << " as the release does, " << leaf
         << ": " << (r == 0 ? "done" : error_str(r)) << ".\n";
-    if (r == 0 && fork && (r = respell(in, fork_twin(folder + spelt), fork_twin(rel), aside)) != 0)
+    if (r == 0 && fork && (r = respell(in, sidecar_path(folder + spelt), sidecar_path(rel), aside)) != 0)
       xer << "Spelling the fork kept beside " << in.dest_dir_path << rel
           << " as the release does: " << error_str(r) << ".\n";
   }

@@ -15,7 +15,6 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -543,24 +542,9 @@ bool disk_cannot_hold(int code) {
 }
 
 bool fork_kept_beside(const std::string& root, const std::string& rel) {
-  const size_t slash = rel.rfind('/') + 1;
-  const int fd =
-      beneath_open_read(root, rel.substr(0, slash) + "._" + rel.substr(slash), walk_no_links);
+  const int fd = beneath_open_read(root, sidecar_path(rel), walk_no_links);
   if (fd < 0) return false;
-  // Any attribute asked for tells whether the disk holds them there.
-  struct stat st;
-  char attribute;
-  bool ours = fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) <= kMaxAppleDouble &&
-              fgetxattr(fd, "user.com.apple.ResourceFork", &attribute, sizeof attribute) < 0 &&
-              errno == EOPNOTSUPP;
-  if (ours) {
-    std::vector<unsigned char> block(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    for (ssize_t n = 1; got < block.size() && n > 0; got += n > 0 ? n : 0)
-      n = read(fd, block.data() + got, block.size() - got);
-    apple_double_view view;
-    ours = got == block.size() && parse_apple_double(block.data(), block.size(), &view) == 0;
-  }
+  const bool ours = is_kept_sidecar(fd);
   close(fd);
   return ours;
 }
